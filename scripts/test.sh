@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine (packages, configure, build, game data) and runs
+# every test: the main build under Xvfb, the GL-free code under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+export ZELVO_QA=1
+"$ZELVO_ROOT/scripts/install-deps.sh"
+
+status=0
+
+echo "=== main build ==="
+zelvo_configure_and_build "$ZELVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "=== tests (Xvfb, Mesa llvmpipe) ==="
+(cd "$ZELVO_ROOT/build" &&
+  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
+
+echo "=== sanitizer build (GL-free code) ==="
+zelvo_configure_and_build "$ZELVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DZELVO_GAME_ONLY=ON -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCH=OFF
+echo "=== tests (sanitizers) ==="
+(cd "$ZELVO_ROOT/build-asan" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
+
+if [ -x "$ZELVO_ROOT/scripts/fuzz.sh" ]; then
+  echo "=== fuzz targets ==="
+  "$ZELVO_ROOT/scripts/fuzz.sh" || status=1
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "test.sh: FAILED"
+else
+  echo "test.sh: all test runs passed"
+fi
+exit "$status"

@@ -1,0 +1,77 @@
+#include "app/env.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+namespace zelvo {
+namespace {
+
+TEST(SwitchRule, TableOfValues) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {
+      {nullptr, false}, {"", false},   {"0", false},     {"00", false}, {"0ff", false},
+      {"0abc", false},  {"1", true},   {"yes", true},    {"no", true},  {"false", true},
+      {" 0", true},     {"map", true}, {"factor", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(switch_value_on(c.value), c.on) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST(SwitchRule, ReadsTheEnvironment) {
+  ::setenv("ZELVO_TEST_SWITCH", "1", 1);
+  EXPECT_TRUE(env_switch("ZELVO_TEST_SWITCH"));
+  ::setenv("ZELVO_TEST_SWITCH", "0", 1);
+  EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
+  ::unsetenv("ZELVO_TEST_SWITCH");
+  EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
+  EXPECT_FALSE(env_value("ZELVO_TEST_SWITCH").has_value());
+  ::setenv("ZELVO_TEST_SWITCH", "", 1);
+  ASSERT_TRUE(env_value("ZELVO_TEST_SWITCH").has_value());
+  EXPECT_EQ(*env_value("ZELVO_TEST_SWITCH"), "");
+  ::unsetenv("ZELVO_TEST_SWITCH");
+}
+
+TEST(LogLevel, NamesAliasesAndIgnoredText) {
+  using L = spdlog::level::level_enum;
+  struct Case {
+    const char* value;
+    std::optional<L> level;
+  };
+  const Case cases[] = {
+      {"trace", L::trace},     {"debug", L::debug},   {"info", L::info},
+      {"warning", L::warn},    {"warn", L::warn},     {"error", L::err},
+      {"err", L::err},         {"critical", L::critical}, {"off", L::off},
+      {"Off", std::nullopt},   {"verbose", std::nullopt}, {"", std::nullopt},
+      {"INFO", std::nullopt},  {nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(log_level_from_text(c.value), c.level) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST(LogLevel, AppliedFromTheEnvironmentStartingAtInfo) {
+  const auto before = spdlog::get_level();
+  spdlog::set_level(spdlog::level::trace);
+  ::setenv("ZELVO_LOG_LEVEL", "verbose", 1);
+  apply_log_level_from_env();
+  EXPECT_EQ(spdlog::get_level(), spdlog::level::info);
+  ::setenv("ZELVO_LOG_LEVEL", "warn", 1);
+  apply_log_level_from_env();
+  EXPECT_EQ(spdlog::get_level(), spdlog::level::warn);
+  ::setenv("ZELVO_LOG_LEVEL", "off", 1);
+  apply_log_level_from_env();
+  EXPECT_EQ(spdlog::get_level(), spdlog::level::off);
+  ::unsetenv("ZELVO_LOG_LEVEL");
+  apply_log_level_from_env();
+  EXPECT_EQ(spdlog::get_level(), spdlog::level::info);
+  spdlog::set_level(before);
+}
+
+}  // namespace
+}  // namespace zelvo

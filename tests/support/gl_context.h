@@ -1,0 +1,22 @@
+#pragma once
+// A hidden window with a real GL 4.5 core context for tests that need one.
+// Created once per test process and kept current for its whole life.
+
+#include "app/sdl_layer.h"
+
+namespace zelvo::test {
+
+// Brings up SDL, a hidden window and the context through make_glctx.
+// Fails the calling test (returns false) when no display is available.
+bool ensure_gl_context();
+
+sdl::Window* test_window();
+
+}  // namespace zelvo::test
+
+// Use at the top of a GL test body.
+#define ZELVO_REQUIRE_GL()                                     \
+  do {                                                         \
+    ASSERT_TRUE(::zelvo::test::ensure_gl_context())            \
+        << "no GL 4.5 context (is a display available?)";      \
+  } while (false)
