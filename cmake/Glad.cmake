@@ -4,6 +4,7 @@ set(ZELVO_GLAD_DIR ${CMAKE_BINARY_DIR}/glad)
 set(ZELVO_GL_EXTENSIONS
   GL_KHR_debug
   GL_EXT_texture_compression_s3tc
+  GL_EXT_texture_sRGB
   GL_ARB_framebuffer_sRGB
   GL_EXT_framebuffer_sRGB
   GL_EXT_texture_filter_anisotropic
