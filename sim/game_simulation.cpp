@@ -55,6 +55,22 @@ void set_popup_text(PopupText& popup, const char* text) { copy_bounded(popup.tex
 
 void GameSimulation::set_banner(const char* text) { copy_bounded(banner, text); }
 
+bool enemy_shot_touches_ship(const EnemyProjectile& shot, const glm::vec3& ship) {
+  const glm::vec3 to_ship = ship - shot.position;
+  if (glm::dot(to_ship, to_ship) < kShipShotRadiusSq) {
+    return true;
+  }
+  // A fast shot can cross the ship between two frames: test its last movement.
+  const glm::vec3 d = shot.position - shot.previous_position;
+  const float d_sq = glm::dot(d, d);
+  if (!(d_sq > 1e-8f)) {
+    return false;
+  }
+  const float t = std::clamp(glm::dot(ship - shot.previous_position, d) / d_sq, 0.0f, 1.0f);
+  const glm::vec3 gap = ship - (shot.previous_position + d * t);
+  return glm::dot(gap, gap) < kShipShotRadiusSq;
+}
+
 float bomb_blast_intensity(const BombBlast& blast) {
   const float t = std::clamp(blast.age / kBombBlastDuration, 0.0f, 1.0f);
   if (t <= 0.0f) {
@@ -277,23 +293,12 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
     if (!(shot.life > 0.0f)) {
       continue;
     }
-    const glm::vec3 p = shot.position;
-    const glm::vec3 to_ship = ship - p;
-    bool touches = glm::dot(to_ship, to_ship) < kShipShotRadiusSq;
-    if (!touches) {
-      const glm::vec3 d = p - shot.previous_position;
-      const float d_sq = glm::dot(d, d);
-      if (d_sq > 1e-8f) {
-        const float t = std::clamp(glm::dot(ship - shot.previous_position, d) / d_sq, 0.0f, 1.0f);
-        const glm::vec3 closest = shot.previous_position + d * t;
-        const glm::vec3 gap = ship - closest;
-        touches = glm::dot(gap, gap) < kShipShotRadiusSq;
-      }
-    }
-    if (!touches) {
+    if (!enemy_shot_touches_ship(shot, ship)) {
       continue;
     }
     shot.life = -1.0f;
+    const glm::vec3 p = shot.position;
+    const glm::vec3 to_ship = ship - p;
     const float dist = glm::length(to_ship);
     const glm::vec3 normal = dist > 1e-4f ? to_ship / dist : glm::vec3(1.0f, 0.0f, 0.0f);
     apply_ship_hit(p, normal, kEnemyShotHitBurst);
@@ -302,8 +307,16 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
 
   resolve_ship_contact(ship);
 
-  // Scoring: kills made in the same step as a ship hit count at the multiplier
-  // the hit left.
+  // Kills made in the same step as a ship hit count at the multiplier the hit left.
+  score_kills(kills, dt);
+  if (dt > 0.0f) {
+    age_effects(particles, shockwaves, dt);
+  }
+
+  step_director_and_finale(in.app_time, outcome);
+}
+
+void GameSimulation::score_kills(std::size_t kills, float dt) {
   for (std::size_t k = 0; k < kills; ++k) {
     score += 100u * static_cast<std::uint64_t>(multiplier);
     if (multiplier < kMaxMultiplier) {
@@ -313,18 +326,13 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
   if (kills > 0) {
     combo_timer = combo_window;
   }
-  if (dt > 0.0f) {
-    if (multiplier != 1) {
-      combo_timer -= dt;
-      if (combo_timer <= 0.0f) {
-        multiplier = 1;
-        combo_timer = 0.0f;
-      }
+  if (dt > 0.0f && multiplier != 1) {
+    combo_timer -= dt;
+    if (combo_timer <= 0.0f) {
+      multiplier = 1;
+      combo_timer = 0.0f;
     }
-    age_effects(particles, shockwaves, dt);
   }
-
-  step_director_and_finale(in.app_time, outcome);
 }
 
 void GameSimulation::apply_ship_hit(const glm::vec3& hit_point, const glm::vec3& normal,

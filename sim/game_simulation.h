@@ -109,6 +109,8 @@ struct GameSimulation {
   void step_director_and_finale(float now, GameOutcome& outcome);
   // Danger level, once per tick in every mode.
   void update_danger(bool playing, float now);
+  // Scores `kills` at the running multiplier, then runs the combo timer down by dt.
+  void score_kills(std::size_t kills, float dt);
   // The ship hit rule: shield check, recoil, invulnerability, lives, game over.
   void apply_ship_hit(const glm::vec3& hit_point, const glm::vec3& normal, const ShipHitBurst& unshielded_burst);
 
@@ -126,6 +128,10 @@ struct GameSimulation {
 
 // Bounded, terminated copy of `text` into a popup label.
 void set_popup_text(PopupText& popup, const char* text);
+
+// Whether an enemy shot's position, or its last movement, comes within 0.06
+// of the ship.
+bool enemy_shot_touches_ship(const EnemyProjectile& shot, const glm::vec3& ship);
 
 // Ring intensity of a bomb blast: 0 before it starts and once it has faded.
 float bomb_blast_intensity(const BombBlast& blast);
