@@ -10,12 +10,14 @@
 #include <glm/vec3.hpp>
 
 #include "asteroids/asteroid_pool.h"
+#include "asteroids/debris.h"
+#include "asteroids/motion.h"
+#include "asteroids/spawning.h"
 #include "sim/effects.h"
 #include "sim/records.h"
 
 namespace zelvo {
 
-void spawn_asteroid(AsteroidPool& pool, const AsteroidSpec& spec, std::mt19937& rng);
 std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& projectiles, AsteroidPool& pool,
                                              ParticlePool& particles, ShockwavePool& shockwaves, std::mt19937& rng,
                                              AsteroidPool& staging, std::vector<PickupSpawn>& drops, float heat_cap,
@@ -23,12 +25,5 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& projectile
 std::size_t kill_asteroids_in_radius(AsteroidPool& pool, ParticlePool& particles, ShockwavePool& shockwaves,
                                      glm::vec3 centre, float radius, std::mt19937& rng, AsteroidPool& staging,
                                      std::vector<PickupSpawn>& drops);
-void update_asteroids(AsteroidPool& pool, float dt, std::mt19937& rng, glm::vec3 target);
-void emit_fragment_trails(AsteroidPool& pool, ParticlePool& particles, float dt, std::mt19937& rng);
-void emit_homing_chips(AsteroidPool& pool, ParticlePool& particles, float dt, std::mt19937& rng);
-void emit_impact_burst(ParticlePool& particles, glm::vec3 position, glm::vec3 color, int count, float speed,
-                       float life, std::mt19937& rng);
-void emit_kill_burst(ParticlePool& particles, glm::vec3 position, AsteroidMaterial material, float radius,
-                     std::mt19937& rng);
 
 }  // namespace zelvo
