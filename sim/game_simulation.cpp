@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "sim/asteroid_field_shim.h"
+#include "sim/enemy_shots.h"
 #include "sim/level_director.h"
 #include "sim/random.h"
 #include "sim/weapons.h"
