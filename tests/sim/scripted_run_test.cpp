@@ -48,6 +48,7 @@ struct RunSummary {
 
 RunSummary play(unsigned seed, int frames, bool check_invariants) {
   auto sim = test::seeded_sim(seed);
+  sim->lives = 100;  // the developer panel's grant: the script plays through contacts
   float app_time = 0.0f;
   std::uint64_t last_score = 0;
   RunSummary s;
