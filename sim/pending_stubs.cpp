@@ -18,17 +18,6 @@ void spawn_pattern(AsteroidPool&, WavePattern, int, float, AsteroidMaterial, flo
 namespace zelvo {
 
 // ---- asteroid field (see sim/asteroid_field_shim.h) -----------------------------
-// Places the body where it would start, nothing more: no shape, lobes or draws.
-void spawn_asteroid(AsteroidPool& pool, const AsteroidSpec& spec, std::mt19937&) {
-  Asteroid a{};
-  a.state = spec.state;
-  a.material = spec.material;
-  a.radius = spec.radius;
-  a.hp = 3.0f * spec.toughness;
-  a.flags = spec.flags;
-  a.position = spec.direction * (spec.state == AsteroidState::Approaching ? spec.distance : 2.48f);
-  pool.push_back(a);
-}
 std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>&, AsteroidPool&, ParticlePool&, ShockwavePool&,
                                              std::mt19937&, AsteroidPool&, std::vector<PickupSpawn>&, float, bool) {
   return 0;
@@ -37,14 +26,6 @@ std::size_t kill_asteroids_in_radius(AsteroidPool&, ParticlePool&, ShockwavePool
                                      AsteroidPool&, std::vector<PickupSpawn>&) {
   return 0;
 }
-void update_asteroids(AsteroidPool&, float, std::mt19937&, glm::vec3) {}
-void emit_fragment_trails(AsteroidPool&, ParticlePool&, float, std::mt19937&) {}
-void emit_homing_chips(AsteroidPool&, ParticlePool&, float, std::mt19937&) {}
-void emit_impact_burst(ParticlePool&, glm::vec3, glm::vec3, int, float, float, std::mt19937&) {}
-void emit_kill_burst(ParticlePool&, glm::vec3, AsteroidMaterial, float, std::mt19937&) {}
 AsteroidSweptHit swept_projectile_asteroid_hit(glm::vec3, glm::vec3, glm::vec3, float) { return {}; }
-namespace detail {
-void spawn_mine_asteroid(AsteroidPool&, glm::vec3, std::mt19937&, bool) {}
-}  // namespace detail
 
 }  // namespace zelvo

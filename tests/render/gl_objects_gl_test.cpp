@@ -269,6 +269,31 @@ TEST(GlOwners, ZeroNameIsACreationFailure) {
   }
 }
 
+TEST(GlOwners, TimerQueriesTimeGpuWorkAndPoolInAVector) {
+  ZELVO_REQUIRE_GL();
+  // The profiler keeps time-elapsed queries in vectors and reuses them.
+  std::vector<GlQuery> pool;
+  pool.emplace_back(GL_TIME_ELAPSED);
+  pool.emplace_back(GL_TIME_ELAPSED);
+  for (const GlQuery& q : pool) {
+    glBeginQuery(GL_TIME_ELAPSED, q.id);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEndQuery(GL_TIME_ELAPSED);
+  }
+  glFinish();
+  for (const GlQuery& q : pool) {
+    GLint available = 0;
+    glGetQueryObjectiv(q.id, GL_QUERY_RESULT_AVAILABLE, &available);
+    EXPECT_EQ(available, GL_TRUE);
+    GLuint64 ns = 0;
+    glGetQueryObjectui64v(q.id, GL_QUERY_RESULT, &ns);  // llvmpipe's values are not meaningful
+  }
+  GLint target = 0;
+  glGetQueryObjectiv(pool.front().id, GL_QUERY_TARGET, &target);
+  EXPECT_EQ(target, GL_TIME_ELAPSED);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // ---- state cache --------------------------------------------------------------
 
 struct GlState {

@@ -53,7 +53,7 @@ TEST(UniformFloat, RangeUsesTheSinglePrecisionDifference) {
   const float u = detail::unit_float_from_bits(static_cast<std::uint32_t>(copy()));
   const float v = uniform_float(rng, 0.18f, 0.42f);
   EXPECT_EQ(v, 0.18f + 0.23999998f * u);
-  EXPECT_EQ(rng, copy) << "one output per draw";
+  EXPECT_TRUE(rng == copy) << "one output per draw";
 }
 
 TEST(UniformFloat, NeverReachesOne) {
@@ -131,7 +131,7 @@ TEST(RandomUnitDirection, TwoDrawsYThenAngle) {
     ASSERT_NEAR(glm::length(d), 1.0f, 1e-6f);
   }
   copy.discard(2000);
-  EXPECT_EQ(rng, copy);
+  EXPECT_TRUE(rng == copy);
 }
 
 TEST(WeightedIndex, FewerThanTwoWeightsDrawNothing) {
@@ -179,12 +179,12 @@ TEST(ShuffleInPlace, FisherYatesFromTheLastIndexDown) {
     std::swap(expected[i], expected[j]);
   }
   EXPECT_EQ(items, expected);
-  EXPECT_EQ(rng, reference);
+  EXPECT_TRUE(rng == reference);
 
   std::array<int, 1> single = {1};
   std::mt19937 untouched = rng;
   shuffle_in_place(std::span<int>(single), rng);
-  EXPECT_EQ(rng, untouched) << "one item needs no draw";
+  EXPECT_TRUE(rng == untouched) << "one item needs no draw";
 }
 
 TEST(RandomDraws, PinnedSequenceForTheDefaultSeed) {
