@@ -362,6 +362,48 @@ TEST(Driller, GlowsEveryStepAndSparksEveryTenth) {
   }
 }
 
+TEST(Driller, AfterLandingDropsAGoldRockEveryOneAndAHalfSecondsWithAWarning) {
+  World w;
+  Enemy& d = w.add(EnemyArchetype::Driller, {0.0f, 0.0f, 2.5f}, AsteroidMaterial::Gold);
+  w.step(0.1f);  // lands
+  ASSERT_TRUE(d.landed);
+  const auto telegraphs = [&] {
+    int n = 0;
+    for (const Particle& p : w.particles.items) n += p.flag_b == 2 && p.size == 0.3f ? 1 : 0;
+    return n;
+  };
+  w.step(1.0f);  // drop timer 0.5: the warning shows at the next step's start
+  EXPECT_EQ(telegraphs(), 0);
+  w.step(0.25f);  // warning, timer 0.25
+  ASSERT_EQ(telegraphs(), 1);
+  const Particle* warning = nullptr;
+  for (const Particle& p : w.particles.items) {
+    if (p.flag_b == 2 && p.size == 0.3f) warning = &p;
+  }
+  EXPECT_NEAR(glm::distance(warning->position, glm::vec3(0.0f, 0.0f, kShell)), 0.0f, 1e-5f);
+  EXPECT_EQ(warning->color, glm::vec3(4.5f, 3.2f, 0.2f));
+  EXPECT_FLOAT_EQ(warning->life, 0.5f);
+  EXPECT_TRUE(w.asteroids.empty());
+  w.step(0.25f);  // timer 0: drop
+  ASSERT_EQ(w.asteroids.size(), 1u);
+  EXPECT_FALSE(has_asteroid_flag(w.asteroids.flags[0], AsteroidFlags::Mine));
+  EXPECT_EQ(w.asteroids.material[0], AsteroidMaterial::Gold);
+  EXPECT_NEAR(glm::length(w.asteroids.position[0]), kShell, 1e-5f);
+  EXPECT_TRUE(w.e().drop_warning_pending);
+  EXPECT_NEAR(w.e().drop_timer, 1.5f, 1e-5f);
+}
+
+TEST(Driller, VeryLongStepDropsOnlyOnce) {
+  World w;
+  w.add(EnemyArchetype::Driller, {0.0f, 0.0f, 2.5f}, AsteroidMaterial::Gold);
+  w.step(0.1f);
+  w.step(5.0f);
+  EXPECT_EQ(w.asteroids.size(), 1u);
+  EXPECT_NEAR(w.e().drop_timer, 1.5f - 5.0f + 1.5f, 1e-5f);  // may stay negative
+  w.step(0.01f);
+  EXPECT_EQ(w.asteroids.size(), 2u);
+}
+
 // ------------------------------------------------------------------ hunter and swarmer
 
 TEST(Hunter, MovesAlongTheGreatCircleTowardTheShip) {
@@ -477,6 +519,20 @@ TEST(Turret, AtTheCentreWaitsWithoutFiring) {
 }
 
 // ------------------------------------------------------------------ minelayer
+
+TEST(Minelayer, SkimsAndLaysAMineEveryOneAndAHalfSeconds) {
+  World w;
+  w.add(EnemyArchetype::Minelayer, {0.0f, 0.0f, -kShell}, AsteroidMaterial::Gold);
+  for (int i = 0; i < 149; ++i) w.step(0.01f);
+  EXPECT_TRUE(w.asteroids.empty());
+  w.step(0.02f);
+  ASSERT_EQ(w.asteroids.size(), 1u);
+  EXPECT_TRUE(has_asteroid_flag(w.asteroids.flags[0], AsteroidFlags::Mine));
+  EXPECT_NEAR(glm::length(w.e().position), kShell, 1e-5f);
+  EXPECT_NEAR(glm::length(w.e().velocity), 2.4f, 1e-5f);
+  for (int i = 0; i < 150; ++i) w.step(0.01f);
+  EXPECT_EQ(w.asteroids.size(), 2u);
+}
 
 }  // namespace
 }  // namespace zelvo

@@ -104,5 +104,59 @@ TEST_F(RunFixture, EnemyShotHittingTheShipIsConsumedAndCostsALife) {
   EXPECT_GT(sim.player.invulnerability, 0.0f);
 }
 
+// All six kinds in one headless run: they spawn, move, attack and die, and
+// the ship takes hits and survives them.
+TEST_F(RunFixture, AllSixKindsLiveInAHeadlessRun) {
+  sim.lives = 100;
+  const EnemyArchetype kinds[] = {EnemyArchetype::Skimmer, EnemyArchetype::Driller, EnemyArchetype::Hunter,
+                                  EnemyArchetype::Turret,  EnemyArchetype::Swarmer, EnemyArchetype::Minelayer};
+  for (const EnemyArchetype k : kinds) {
+    const auto* row = enemy_archetype_info(k);
+    ASSERT_NE(row, nullptr);
+    sim.spawn_enemy(k, static_cast<AsteroidMaterial>(row->material));
+  }
+  ASSERT_EQ(sim.enemies.items.size(), 6u);
+
+  bool driller_landed = false;
+  bool turret_fired = false;
+  bool mine_laid = false;
+  bool gold_rock_dropped = false;
+  bool hunter_gone = false;
+  bool swarmer_gone = false;
+  TickInputs in{};
+  in.dt = 1.0f / 60.0f;
+  in.playing = true;
+  in.fire = true;
+  for (int frame = 0; frame < 60 * 25; ++frame) {
+    in.app_time = static_cast<float>(frame) * in.dt;
+    sim.tick(in);
+    bool hunter = false;
+    bool swarmer = false;
+    for (const Enemy& e : sim.enemies.items) {
+      driller_landed = driller_landed || (e.archetype == EnemyArchetype::Driller && e.landed);
+      hunter = hunter || e.archetype == EnemyArchetype::Hunter;
+      swarmer = swarmer || e.archetype == EnemyArchetype::Swarmer;
+      EXPECT_TRUE(std::isfinite(e.position.x) && std::isfinite(e.position.y) && std::isfinite(e.position.z));
+    }
+    hunter_gone = hunter_gone || !hunter;
+    swarmer_gone = swarmer_gone || !swarmer;
+    turret_fired = turret_fired || !sim.enemy_projectiles.items.empty();
+    for (std::size_t i = 0; i < sim.asteroids.size(); ++i) {
+      const bool small_gold = sim.asteroids.radius[i] == 0.15f && sim.asteroids.material[i] == AsteroidMaterial::Gold;
+      mine_laid = mine_laid || (small_gold && has_asteroid_flag(sim.asteroids.flags[i], AsteroidFlags::Mine));
+      gold_rock_dropped =
+          gold_rock_dropped || (small_gold && !has_asteroid_flag(sim.asteroids.flags[i], AsteroidFlags::Mine));
+    }
+  }
+  EXPECT_TRUE(driller_landed);
+  EXPECT_TRUE(turret_fired);
+  EXPECT_TRUE(mine_laid);
+  EXPECT_TRUE(gold_rock_dropped);
+  EXPECT_TRUE(hunter_gone);
+  EXPECT_TRUE(swarmer_gone);
+  EXPECT_LT(sim.lives, 100);  // the hunters' runs at the ship cost lives
+  EXPECT_FALSE(sim.game_over);
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -68,6 +68,7 @@ TEST_F(ContactFixture, MineDetonatesFirstAndTheAsteroidWaitsForTheNextStep) {
   EXPECT_EQ(w.color, glm::vec3(1.0f, 2.8f, 3.5f));
   EXPECT_FLOAT_EQ(w.start_radius, std::max(0.05f, 0.85f * 0.15f));
   EXPECT_FLOAT_EQ(w.strength, 0.8f);
+  EXPECT_FALSE(particles.items.empty());  // kill burst
 
   EXPECT_TRUE(resolve().has_value());  // the asteroid, next step
   EXPECT_GT(glm::distance(asteroids.position[0], ship), 0.26f + 0.06f);
