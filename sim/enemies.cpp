@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "sim/asteroid_field_shim.h"
+#include "asteroids/spawning.h"
 #include "sim/random.h"
 #include "sim/weapons.h"
 

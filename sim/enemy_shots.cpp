@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "asteroids/debris.h"
 #include "sim/asteroid_field_shim.h"
 #include "sim/enemies.h"
 #include "sim/weapons.h"

@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "sim/asteroid_field_shim.h"
+#include "asteroids/debris.h"
 #include "sim/enemies.h"
 #include "sim/game_simulation.h"
 
