@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "asteroids/asteroid_chunks.h"
 #include "asteroids/asteroid_pool.h"
 #include "asteroids/debris.h"
 #include "asteroids/motion.h"
@@ -22,9 +23,6 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& projectile
                                              ParticlePool& particles, ShockwavePool& shockwaves, std::mt19937& rng,
                                              AsteroidPool& staging, std::vector<PickupSpawn>& drops, float heat_cap,
                                              bool no_damage);
-std::size_t kill_asteroids_in_radius(AsteroidPool& pool, ParticlePool& particles, ShockwavePool& shockwaves,
-                                     glm::vec3 centre, float radius, std::mt19937& rng, AsteroidPool& staging,
-                                     std::vector<PickupSpawn>& drops);
 
 struct AsteroidSweptHit {
   bool hit = false;

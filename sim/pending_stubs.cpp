@@ -22,10 +22,6 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>&, AsteroidP
                                              std::mt19937&, AsteroidPool&, std::vector<PickupSpawn>&, float, bool) {
   return 0;
 }
-std::size_t kill_asteroids_in_radius(AsteroidPool&, ParticlePool&, ShockwavePool&, glm::vec3, float, std::mt19937&,
-                                     AsteroidPool&, std::vector<PickupSpawn>&) {
-  return 0;
-}
 AsteroidSweptHit swept_projectile_asteroid_hit(glm::vec3, glm::vec3, glm::vec3, float) { return {}; }
 
 }  // namespace zelvo
