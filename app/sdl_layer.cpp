@@ -92,6 +92,19 @@ std::uint32_t get_window_flags(Window* window) {
   return out;
 }
 
+bool get_window_size(Window* window, int* width, int* height) {
+  int w = 0;
+  int h = 0;
+  if (window == nullptr) {
+    SDL_SetError("Invalid window");
+    return false;
+  }
+  SDL_GetWindowSize(window, &w, &h);
+  if (width != nullptr) *width = w;
+  if (height != nullptr) *height = h;
+  return true;
+}
+
 bool get_window_size_in_pixels(Window* window, int* width, int* height) {
   int w = 0;
   int h = 0;

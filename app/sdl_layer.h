@@ -53,6 +53,8 @@ bool set_window_title(Window* window, const char* title);
 bool set_window_size(Window* window, int width, int height);
 bool set_window_fullscreen(Window* window, bool fullscreen);
 std::uint32_t get_window_flags(Window* window);
+// Size in window coordinates (0 x 0 when unknown).
+bool get_window_size(Window* window, int* width, int* height);
 bool get_window_size_in_pixels(Window* window, int* width, int* height);
 // Pixel size divided by size in window coordinates; 0 when unknown.
 float get_window_pixel_density(Window* window);

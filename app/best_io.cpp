@@ -1,0 +1,88 @@
+#include "app/best_io.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+namespace zelvo::best_io {
+namespace {
+
+bool non_empty(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+}  // namespace
+
+std::filesystem::path best_path() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); non_empty(xdg)) {
+    return std::filesystem::path(xdg) / "zelvo" / "best";
+  }
+  if (const char* home = std::getenv("HOME"); non_empty(home)) {
+    return std::filesystem::path(home) / ".local" / "share" / "zelvo" / "best";
+  }
+  return {};
+}
+
+std::uint64_t load_best(const std::filesystem::path& path) {
+  if (path.empty()) {
+    return 0;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    return 0;
+  }
+  // Formatted extraction of an unsigned value would wrap a leading minus
+  // sign ("-1" becomes 18446744073709551615); accept digits only.
+  in >> std::ws;
+  if (!std::isdigit(in.peek())) {
+    return 0;
+  }
+  std::uint64_t value = 0;
+  if (!(in >> value)) {
+    return 0;
+  }
+  return value;
+}
+
+void save_best(std::uint64_t score) {
+  const std::filesystem::path path = best_path();
+  if (path.empty()) {
+    spdlog::warn("best_io: no XDG_DATA_HOME or HOME; best={} not persisted", score);
+    return;
+  }
+  const std::filesystem::path dir = path.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    spdlog::warn("best_io: create_directories({}) failed: {}", dir.string(), ec.message());
+    return;
+  }
+  // Write a sibling first and rename it over the old file, so a failed or
+  // interrupted write never costs the stored score.
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::out | std::ios::trunc);
+    if (!out) {
+      spdlog::warn("best_io: open({}) for write failed", temp.string());
+      return;
+    }
+    out << score << '\n';
+    out.close();
+    if (!out) {
+      spdlog::warn("best_io: write({}) failed", temp.string());
+      std::filesystem::remove(temp, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    spdlog::warn("best_io: rename({}, {}) failed: {}", temp.string(), path.string(), ec.message());
+    std::filesystem::remove(temp, ec);
+  }
+}
+
+}  // namespace zelvo::best_io

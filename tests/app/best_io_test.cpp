@@ -1,0 +1,133 @@
+#include "app/best_io.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace zelvo::best_io {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(BestPath, EnvironmentRules) {
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/tmp/x");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(best_path(), std::filesystem::path("/tmp/x/zelvo/best"));
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "");
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(best_path(), std::filesystem::path("/home/u/.local/share/zelvo/best"));
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", "");
+    EXPECT_TRUE(best_path().empty());
+  }
+}
+
+TEST(BestFile, NothingPersistedWithoutADirectory) {
+  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", nullptr);
+  test::LogCapture log;
+  save_best(77);
+  EXPECT_TRUE(log.contains("warning|best_io: no XDG_DATA_HOME or HOME; best=77 not persisted"));
+  EXPECT_EQ(load_best(best_path()), 0u);
+}
+
+TEST(BestFile, RoundTripCreatesDirectoriesAndReplacesLongerContent) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "a" / "b").c_str());
+  const auto file = dir.path() / "a" / "b" / "zelvo" / "best";
+  write_all(file, "99999999999999\nsecond line\n");
+  save_best(1234);
+  EXPECT_EQ(read_all(file), "1234\n");
+  EXPECT_EQ(load_best(file), 1234u);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+  std::filesystem::remove_all(dir.path() / "a");
+  save_best(18446744073709551615ull);
+  EXPECT_EQ(load_best(file), 18446744073709551615ull);
+}
+
+TEST(BestFile, DamagedContentReadsAsZero) {
+  TempDir dir;
+  const auto file = dir.path() / "best";
+  struct Case {
+    const char* text;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {"1234\n", 1234},
+      {"   42\nmore", 42},
+      {"7abc", 7},
+      {"abc7", 0},
+      {"", 0},
+      {"-1\n", 0},
+      {"+5\n", 0},
+      {"123456789012345678901\n", 0},  // 21 digits: beyond 64 bits
+  };
+  for (const Case& c : cases) {
+    write_all(file, c.text);
+    EXPECT_EQ(load_best(file), c.value) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(load_best(dir.path() / "missing"), 0u);
+  EXPECT_EQ(load_best(dir.path()), 0u);  // a directory
+  EXPECT_EQ(load_best({}), 0u);
+}
+
+TEST(BestFile, FailedWriteKeepsTheOldScore) {
+  // The write goes to a sibling first; make that impossible (a directory in
+  // its place works for root too, unlike permission bits).
+  TempDir dir;
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+  const auto file = dir.path() / "zelvo" / "best";
+  write_all(file, "500\n");
+  std::filesystem::create_directories(dir.path() / "zelvo" / "best.tmp");
+  test::LogCapture log;
+  save_best(900);
+  EXPECT_NE(log.text().find("warning|best_io: open("), std::string::npos);
+  EXPECT_EQ(read_all(file), "500\n");
+  EXPECT_EQ(load_best(file), 500u);
+}
+
+TEST(BestFile, UncreatableDirectoryIsReported) {
+  TempDir dir;
+  write_all(dir.path() / "blocker", "x");
+  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "blocker").c_str());
+  test::LogCapture log;
+  save_best(5);
+  EXPECT_NE(log.text().find("warning|best_io: create_directories("), std::string::npos);
+  EXPECT_EQ(read_all(dir.path() / "blocker"), "x");
+}
+
+TEST(BestFile, TargetThatIsADirectoryIsReportedAndLeftAlone) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+  std::filesystem::create_directories(dir.path() / "zelvo" / "best");
+  test::LogCapture log;
+  save_best(3);
+  EXPECT_NE(log.text().find("warning|best_io: "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "zelvo" / "best"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "zelvo" / "best.tmp"));
+}
+
+}  // namespace
+}  // namespace zelvo::best_io
