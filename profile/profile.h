@@ -1,0 +1,97 @@
+#pragma once
+// CPU and GPU timing of named scopes. Off unless ZELVO_PROFILE is on; then
+// about once a second the averages, 95th percentiles and maxima are logged.
+
+#include <chrono>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "render/gl_objects.h"
+
+namespace zelvo::profile {
+
+using Clock = std::chrono::steady_clock;
+
+// Both switches are read once, on first use.
+bool enabled();
+bool debug_groups_enabled();
+
+struct Series {
+  std::vector<double> samples;  // milliseconds, in recording order
+  double sum = 0.0;
+  double max = 0.0;
+
+  void add(double ms);
+  void clear();
+};
+
+using SeriesMap = std::unordered_map<std::string, Series>;
+
+struct PendingQuery {
+  GlQuery query;
+  const char* name;  // must outlive the query's harvest: use literals
+};
+
+class FrameProfiler {
+ public:
+  FrameProfiler() = default;
+  FrameProfiler(const FrameProfiler&) = delete;
+  FrameProfiler& operator=(const FrameProfiler&) = delete;
+  ~FrameProfiler();
+
+  // The profiler of the frame being profiled on this thread, else null.
+  static FrameProfiler*& current();
+
+  void begin_frame() { begin_frame(Clock::now()); }
+  void end_frame() { end_frame(Clock::now()); }
+  // The same with the clock reading passed in.
+  void begin_frame(Clock::time_point now);
+  void end_frame(Clock::time_point now);
+
+  // "name avg=… p95=… max=… ms n=…" entries joined by " | ", sorted by name.
+  static std::string format_group(const SeriesMap& series);
+
+  // (name, average ms) of every GPU series with samples, sorted by name.
+  std::vector<std::pair<std::string, double>> gpu_snapshot() const;
+
+  SeriesMap cpu_series;
+  SeriesMap gpu_series;
+  std::vector<GlQuery> free_queries;
+  std::vector<PendingQuery> pending_queries;
+  Clock::time_point frame_start{};
+  Clock::time_point window_end{};  // the epoch: no window started yet
+  bool query_active = false;
+};
+
+class CpuScope {
+ public:
+  explicit CpuScope(const char* name)
+      : profiler_(FrameProfiler::current()), name_(name), start_(Clock::now()) {}
+  ~CpuScope();
+  CpuScope(const CpuScope&) = delete;
+  CpuScope& operator=(const CpuScope&) = delete;
+
+ private:
+  FrameProfiler* profiler_;
+  const char* name_;
+  Clock::time_point start_;
+};
+
+// Times GPU work with a time-elapsed query (outermost scope only) and wraps it
+// in a debug group when those are enabled. `name` must live for the program.
+class GpuScope {
+ public:
+  explicit GpuScope(const char* name);
+  ~GpuScope();
+  GpuScope(const GpuScope&) = delete;
+  GpuScope& operator=(const GpuScope&) = delete;
+
+ private:
+  FrameProfiler* profiler_;
+  GLuint query_ = 0;
+  bool pushed_group_ = false;
+};
+
+}  // namespace zelvo::profile
