@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
-#include "support/temp_dir.h"
+#include "support/scoped_fs.h"
 
 namespace zelvo::best_io {
 namespace {
@@ -17,14 +17,11 @@ using test::ScopedEnv;
 using test::TempDir;
 
 std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const auto bytes = test::read_file(p);
+  return std::string(bytes.begin(), bytes.end());
 }
 
-void write_all(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+void write_all(const std::filesystem::path& p, const std::string& text) { test::write_file(p, text); }
 
 TEST(BestPath, EnvironmentRules) {
   {
@@ -38,15 +35,15 @@ TEST(BestPath, EnvironmentRules) {
     EXPECT_EQ(best_path(), std::filesystem::path("/home/u/.local/share/zelvo/best"));
   }
   {
-    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
     ScopedEnv home("HOME", "");
     EXPECT_TRUE(best_path().empty());
   }
 }
 
 TEST(BestFile, NothingPersistedWithoutADirectory) {
-  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
-  ScopedEnv home("HOME", nullptr);
+  ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv home("HOME", std::nullopt);
   test::LogCapture log;
   save_best(77);
   EXPECT_TRUE(log.contains("warning|best_io: no XDG_DATA_HOME or HOME; best=77 not persisted"));
@@ -55,7 +52,7 @@ TEST(BestFile, NothingPersistedWithoutADirectory) {
 
 TEST(BestFile, RoundTripCreatesDirectoriesAndReplacesLongerContent) {
   TempDir dir;
-  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "a" / "b").c_str());
+  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "a" / "b").string());
   const auto file = dir.path() / "a" / "b" / "zelvo" / "best";
   write_all(file, "99999999999999\nsecond line\n");
   save_best(1234);
@@ -97,7 +94,7 @@ TEST(BestFile, FailedWriteKeepsTheOldScore) {
   // The write goes to a sibling first; make that impossible (a directory in
   // its place works for root too, unlike permission bits).
   TempDir dir;
-  ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
   const auto file = dir.path() / "zelvo" / "best";
   write_all(file, "500\n");
   std::filesystem::create_directories(dir.path() / "zelvo" / "best.tmp");
@@ -111,7 +108,7 @@ TEST(BestFile, FailedWriteKeepsTheOldScore) {
 TEST(BestFile, UncreatableDirectoryIsReported) {
   TempDir dir;
   write_all(dir.path() / "blocker", "x");
-  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "blocker").c_str());
+  ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "blocker").string());
   test::LogCapture log;
   save_best(5);
   EXPECT_NE(log.text().find("warning|best_io: create_directories("), std::string::npos);
@@ -120,7 +117,7 @@ TEST(BestFile, UncreatableDirectoryIsReported) {
 
 TEST(BestFile, TargetThatIsADirectoryIsReportedAndLeftAlone) {
   TempDir dir;
-  ScopedEnv xdg("XDG_DATA_HOME", dir.path().c_str());
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
   std::filesystem::create_directories(dir.path() / "zelvo" / "best");
   test::LogCapture log;
   save_best(3);

@@ -7,7 +7,7 @@
 
 #include "support/gl_context.h"
 #include "support/log_capture.h"
-#include "support/temp_dir.h"
+#include "support/scoped_fs.h"
 
 namespace zelvo {
 namespace {
