@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+
+#include "asteroids/spawning.h"
+#include "sim/random.h"
 
 namespace zelvo {
 namespace {
@@ -364,6 +368,116 @@ TEST(HiddenPickups, ExposeOnceAndReleaseOntoTheShell) {
   release_hidden_pickups_from_lobe(tiny, {0, 0, 0}, glm::quat(1, 0, 0, 0), out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].position, glm::vec3(0.0f));
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+std::size_t hidden_count(const std::vector<AsteroidLobe>& lobes) {
+  std::size_t n = 0;
+  for (const AsteroidLobe& l : lobes) n += l.hidden_pickups.size();
+  return n;
+}
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Every body is one connected group whose links name only its own lobes, and
+// its radius bounds them.
+void expect_well_formed(const AsteroidPool& p, std::size_t i) {
+  std::set<std::uint32_t> ids;
+  for (const AsteroidLobe& l : p.lobes[i]) EXPECT_TRUE(ids.insert(l.id).second) << "repeated lobe id";
+  for (const AsteroidLobe& l : p.lobes[i]) {
+    for (const std::uint32_t n : l.neighbours) EXPECT_TRUE(ids.count(n)) << "link to a lobe of another body";
+  }
+  std::vector<int> labels;
+  EXPECT_EQ(compute_lobe_components(p.lobes[i], labels), 1);
+  EXPECT_FLOAT_EQ(p.radius[i], compute_lobes_bounding_radius(p.lobes[i]));
+  EXPECT_TRUE(finite(p.position[i]) && finite(p.impulse[i]) && finite(p.velocity_or_axis[i]) &&
+              finite(p.spin_axis[i]));
+}
+
+// Spawned compound bodies lose random lobes until nothing is left: lobes and
+// hidden pickups are never lost or duplicated, and every part stays whole.
+TEST(BreakageProperties, SpawnedBodiesBreakDownWithoutLosingAnything) {
+  std::size_t split_offs = 0;
+  std::size_t destroyed_bodies = 0;
+  for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    AsteroidPool pool;
+    AsteroidSpec spec;
+    spec.state = seed % 4 == 0 ? AsteroidState::Approaching : AsteroidState::Orbiting;
+    spec.material = static_cast<AsteroidMaterial>(seed % 3);
+    spec.radius = 0.3f + 0.2f * uniform_float(rng);
+    spec.direction = random_unit_direction(rng);
+    spec.distance = 9.0f;
+    spawn_asteroid(pool, spec, rng);
+    for (int k = 0; k < 3; ++k) add_hidden_pickup_to_lobes(pool.lobes[0], PickupKind::Rapid, rng);
+
+    ParticlePool particles;
+    ShockwavePool shockwaves;
+    std::vector<PickupSpawn> pickups;
+    AsteroidPool staging;
+    std::size_t lobes_left = pool.lobes[0].size();
+    std::size_t hidden_left = hidden_count(pool.lobes[0]);
+    // Work through the live bodies until every lobe is gone.
+    for (int round = 0; round < 64 && !pool.empty(); ++round) {
+      const std::size_t i = static_cast<std::size_t>(uniform_int(rng, 0, static_cast<std::int32_t>(pool.size()) - 1));
+      auto& lobes = pool.lobes[i];
+      ASSERT_FALSE(lobes.empty());
+      std::size_t dying = 0;
+      std::size_t dying_hidden = 0;
+      for (AsteroidLobe& l : lobes) {
+        if (uniform_float(rng) < 0.4f) {
+          l.hp = 0.0f;
+          ++dying;
+          dying_hidden += l.hidden_pickups.size();
+        }
+      }
+      const std::size_t lobes_before = lobes.size();
+      const std::size_t pickups_before = pickups.size();
+      staging.clear();
+      const bool destroyed = process_lobe_breakage(pool, i, staging, particles, shockwaves, rng, pickups);
+      EXPECT_EQ(destroyed, dying == lobes_before);
+      EXPECT_EQ(pickups.size() - pickups_before, dying_hidden);
+      for (std::size_t k = pickups_before; k < pickups.size(); ++k) {
+        EXPECT_NEAR(glm::length(pickups[k].position), 2.48f, 1e-4f);
+      }
+      lobes_left -= dying;
+      hidden_left -= dying_hidden;
+      if (destroyed) {
+        EXPECT_TRUE(pool.lobes[i].empty());
+        EXPECT_TRUE(staging.empty());
+        pool.swap_pop(i);
+        ++destroyed_bodies;
+      } else {
+        expect_well_formed(pool, i);
+        for (std::size_t s = 0; s < staging.size(); ++s) {
+          expect_well_formed(staging, s);
+          EXPECT_EQ(staging.state[s], spec.state == AsteroidState::Approaching ? AsteroidState::Approaching
+                                                                               : AsteroidState::Drifting);
+        }
+        split_offs += staging.size();
+        pool.append(staging);
+      }
+      std::size_t lobes_now = 0;
+      std::size_t hidden_now = 0;
+      for (const auto& l : pool.lobes) {
+        lobes_now += l.size();
+        hidden_now += hidden_count(l);
+      }
+      ASSERT_EQ(lobes_now, lobes_left);
+      ASSERT_EQ(hidden_now, hidden_left);
+      EXPECT_LE(particles.items.size(), kParticleCapacity);
+      EXPECT_LE(shockwaves.items.size(), kShockwaveCapacity);
+    }
+  }
+  // The fields really did split and die, not just lose single lobes.
+  EXPECT_GT(split_offs, 20u);
+  EXPECT_GT(destroyed_bodies, 150u);
 }
 
 }  // namespace
