@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace zelvo {
 namespace {
@@ -214,22 +213,107 @@ WeldKey weld_key(glm::vec3 p) {
   return {std::lround(100000.0f * p.x), std::lround(100000.0f * p.y), std::lround(100000.0f * p.z)};
 }
 
+// Open-addressing map for the builders' per-call tables: a few thousand
+// exact-key look-ups per mesh, 234 meshes at start-up, no erasing.
+template <class Key, class Value, class Hash>
+class FlatMap {
+ public:
+  explicit FlatMap(std::size_t expected) {
+    std::size_t cap = 16;
+    while (cap < expected * 2) cap *= 2;
+    keys_.resize(cap);
+    values_.resize(cap);
+    used_.assign(cap, 0);
+  }
+
+  // The value of `key`, inserted as `init` when absent; `inserted` tells which.
+  Value& find_or_insert(const Key& key, const Value& init, bool& inserted) {
+    if ((size_ + 1) * 2 > keys_.size()) grow();
+    const std::size_t i = slot(key);
+    inserted = !used_[i];
+    if (inserted) {
+      used_[i] = 1;
+      keys_[i] = key;
+      values_[i] = init;
+      ++size_;
+    }
+    return values_[i];
+  }
+
+  const Value* find(const Key& key) const {
+    const std::size_t i = slot(key);
+    return used_[i] ? &values_[i] : nullptr;
+  }
+
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t slot(const Key& key) const {
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t i = Hash{}(key) & mask;
+    while (used_[i] && !(keys_[i] == key)) i = (i + 1) & mask;
+    return i;
+  }
+
+  void grow() {
+    std::vector<Key> keys = std::move(keys_);
+    std::vector<Value> values = std::move(values_);
+    std::vector<char> used = std::move(used_);
+    keys_.assign(keys.size() * 2, Key{});
+    values_.assign(keys.size() * 2, Value{});
+    used_.assign(keys.size() * 2, 0);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (!used[i]) continue;
+      const std::size_t j = slot(keys[i]);
+      used_[j] = 1;
+      keys_[j] = keys[i];
+      values_[j] = values[i];
+    }
+  }
+
+  std::vector<Key> keys_;
+  std::vector<Value> values_;
+  std::vector<char> used_;
+  std::size_t size_ = 0;
+};
+
+struct U64Hash {
+  std::size_t operator()(std::uint64_t k) const noexcept {
+    k ^= k >> 33;
+    k *= 0xFF51AFD7ED558CCDull;
+    k ^= k >> 33;
+    return static_cast<std::size_t>(k);
+  }
+};
+
+// One id per distinct weld key, 0, 1, 2, ... in order of first appearance.
+std::vector<std::int32_t> weld_ids(const std::vector<Vertex>& vertices, std::size_t& count) {
+  std::vector<std::int32_t> ids(vertices.size());
+  FlatMap<WeldKey, std::int32_t, WeldKeyHash> by_key(vertices.size() / 4);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    bool inserted = false;
+    ids[i] = by_key.find_or_insert(weld_key(vertices[i].position), static_cast<std::int32_t>(by_key.size()), inserted);
+  }
+  count = by_key.size();
+  return ids;
+}
+
 }  // namespace
 
 SphereMeshData make_asteroid_mesh(const AsteroidShapeParams& params, int subdivisions) {
   SphereMeshData m = make_icosphere(1.0f, subdivisions);
   // Each icosphere point is repeated by every triangle around it (about six
   // times); the noise is the expensive part, so displace each point once.
-  std::unordered_map<ExactPos, glm::vec3, ExactPosHash> displaced;
-  displaced.reserve(m.vertices.size() / 4);
+  FlatMap<ExactPos, glm::vec3, ExactPosHash> displaced(m.vertices.size() / 4);
   float largest = 0.0f;
   for (Vertex& v : m.vertices) {
-    const auto [it, inserted] = displaced.try_emplace(exact_pos(v.position));
+    bool inserted = false;
+    glm::vec3& moved = displaced.find_or_insert(exact_pos(v.position), glm::vec3(0.0f), inserted);
     if (inserted) {
       const glm::vec3 d = v.position * (1.0f / glm::length(v.position));
-      it->second = detail::displaced_pos(params, d);
+      moved = detail::displaced_pos(params, d);
     }
-    v.position = it->second;
+    v.position = moved;
     largest = std::max(largest, glm::length(v.position));
   }
   if (largest > 0.0f) {
@@ -239,11 +323,9 @@ SphereMeshData make_asteroid_mesh(const AsteroidShapeParams& params, int subdivi
 
   // Area-weighted normals shared by every corner at the same surface point, so
   // the icosphere's duplicated corners shade smoothly.
-  std::unordered_map<WeldKey, glm::vec3, WeldKeyHash> accum;
-  accum.reserve(m.vertices.size());
-  std::vector<WeldKey> keys;
-  keys.reserve(m.vertices.size());
-  for (const Vertex& v : m.vertices) keys.push_back(weld_key(v.position));
+  std::size_t key_count = 0;
+  const std::vector<std::int32_t> ids = weld_ids(m.vertices, key_count);
+  std::vector<glm::vec3> accum(key_count, glm::vec3(0.0f));
   const std::size_t whole = m.indices.size() - m.indices.size() % 3;
   for (std::size_t t = 0; t < whole; t += 3) {
     const std::uint32_t ia = m.indices[t];
@@ -251,18 +333,14 @@ SphereMeshData make_asteroid_mesh(const AsteroidShapeParams& params, int subdivi
     const std::uint32_t ic = m.indices[t + 2];
     const glm::vec3 a = m.vertices[ia].position;
     const glm::vec3 f = glm::cross(m.vertices[ib].position - a, m.vertices[ic].position - a);
-    for (std::uint32_t i : {ia, ib, ic}) {
-      auto [it, inserted] = accum.try_emplace(keys[i], 0.0f);
-      it->second += f;
-    }
+    for (std::uint32_t i : {ia, ib, ic}) accum[static_cast<std::size_t>(ids[i])] += f;
   }
   for (std::size_t i = 0; i < m.vertices.size(); ++i) {
     Vertex& v = m.vertices[i];
-    const auto it = accum.find(keys[i]);
-    const glm::vec3 s = it != accum.end() ? it->second : glm::vec3(0.0f);
-    const float len = glm::length(s);
+    const glm::vec3 sum = accum[static_cast<std::size_t>(ids[i])];
+    const float len = glm::length(sum);
     if (len > 1e-6f) {
-      v.normal = s / len;
+      v.normal = sum / len;
     } else {
       v.normal = v.position * (1.0f / glm::length(v.position));
     }
@@ -304,19 +382,12 @@ SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int s
   const std::vector<std::uint32_t>& bi = base.indices;
 
   // Weld ids: one per distinct surface point, in order of first appearance.
-  std::vector<std::int32_t> weld(bv.size());
-  {
-    std::unordered_map<WeldKey, std::int32_t, WeldKeyHash> ids;
-    ids.reserve(bv.size());
-    for (std::size_t i = 0; i < bv.size(); ++i) {
-      const auto [it, inserted] = ids.try_emplace(weld_key(bv[i].position), static_cast<std::int32_t>(ids.size()));
-      weld[i] = it->second;
-    }
-  }
+  std::size_t weld_count = 0;
+  const std::vector<std::int32_t> weld = weld_ids(bv, weld_count);
 
   const std::size_t tri_count = bi.size() / 3;
   std::vector<int> region(tri_count, 0);
-  std::unordered_map<std::uint64_t, std::array<std::int32_t, 2>> edges;
+  FlatMap<std::uint64_t, std::array<std::int32_t, 2>, U64Hash> edges(bi.size() / 2);
   if (bi.size() >= 3) {
     for (std::size_t t = 0; t < tri_count; ++t) {
       const glm::vec3 g =
@@ -331,13 +402,12 @@ SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int s
       if (std::max(d0, d1) < d2) r = 2;
       region[t] = r;
     }
-    edges.reserve(tri_count * 2);
     for (std::size_t t = 0; t < tri_count; ++t) {
       for (int c = 0; c < 3; ++c) {
         const std::int32_t ia = weld[bi[3 * t + static_cast<std::size_t>(c)]];
         const std::int32_t ib = weld[bi[3 * t + static_cast<std::size_t>((c + 1) % 3)]];
-        auto [it, inserted] = edges.try_emplace(edge_key(ia, ib), std::array<std::int32_t, 2>{-1, -1});
-        auto& slots = it->second;
+        bool inserted = false;
+        auto& slots = edges.find_or_insert(edge_key(ia, ib), std::array<std::int32_t, 2>{-1, -1}, inserted);
         if (slots[0] == -1) {
           slots[0] = static_cast<std::int32_t>(t);
         } else if (slots[1] == -1) {
@@ -363,7 +433,8 @@ SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int s
     for (int c = 0; c < 3; ++c) {
       const std::uint32_t iu = bi[3 * t + static_cast<std::size_t>(c)];
       const std::uint32_t iw = bi[3 * t + static_cast<std::size_t>((c + 1) % 3)];
-      const auto& slots = edges.at(edge_key(weld[iu], weld[iw]));
+      // Every surface edge was entered above.
+      const auto& slots = *edges.find(edge_key(weld[iu], weld[iw]));
       const std::int32_t other = slots[0] == static_cast<std::int32_t>(t) ? slots[1] : slots[0];
       if (other == -1 || region[static_cast<std::size_t>(other)] != k) {
         boundary.push_back(BoundaryEdge{weld[iu], weld[iw], to_piece_frame(bv[iu].position, a),
@@ -394,9 +465,9 @@ SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int s
   };
 
   // Trace the holes' rims: chains of boundary edges that come back to their start.
-  std::unordered_map<std::int32_t, std::vector<std::int32_t>> outgoing;
+  std::vector<std::vector<std::int32_t>> outgoing(weld_count);
   for (std::size_t e = 0; e < boundary.size(); ++e) {
-    outgoing[boundary[e].start_id].push_back(static_cast<std::int32_t>(e));
+    outgoing[static_cast<std::size_t>(boundary[e].start_id)].push_back(static_cast<std::int32_t>(e));
   }
   std::vector<char> visited(boundary.size(), 0);
   std::vector<std::vector<std::int32_t>> loops;
@@ -412,10 +483,8 @@ SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int s
         if (loop.size() >= 3) loops.push_back(std::move(loop));
         break;
       }
-      const auto it = outgoing.find(end);
-      if (it == outgoing.end()) break;
       std::int32_t found = -1;
-      for (std::int32_t cand : it->second) {
+      for (std::int32_t cand : outgoing[static_cast<std::size_t>(end)]) {
         if (!visited[static_cast<std::size_t>(cand)]) {
           found = cand;
           break;
