@@ -1,7 +1,6 @@
 #pragma once
-// TEMPORARY: the asteroid field operations the playing step calls, declared
-// here until the asteroid field's own headers land (then this file and its
-// block in pending_stubs.cpp are deleted and the includes switched).
+// Every asteroid field operation the simulation calls: spawning, motion, the
+// hit pass, breakage and area kills, and the debris emitters.
 
 #include <cstddef>
 #include <random>
@@ -9,26 +8,13 @@
 
 #include <glm/vec3.hpp>
 
+#include "asteroids/asteroid_breakage.h"
 #include "asteroids/asteroid_chunks.h"
 #include "asteroids/asteroid_pool.h"
 #include "asteroids/debris.h"
+#include "asteroids/hits.h"
 #include "asteroids/motion.h"
 #include "asteroids/spawning.h"
 #include "sim/effects.h"
 #include "sim/records.h"
 
-namespace zelvo {
-
-std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& projectiles, AsteroidPool& pool,
-                                             ParticlePool& particles, ShockwavePool& shockwaves, std::mt19937& rng,
-                                             AsteroidPool& staging, std::vector<PickupSpawn>& drops, float heat_cap,
-                                             bool no_damage);
-
-struct AsteroidSweptHit {
-  bool hit = false;
-  glm::vec3 point{0.0f};
-  glm::vec3 normal{1.0f, 0.0f, 0.0f};
-};
-AsteroidSweptHit swept_projectile_asteroid_hit(glm::vec3 a, glm::vec3 b, glm::vec3 centre, float radius);
-
-}  // namespace zelvo

@@ -14,14 +14,3 @@ void GameSimulation::spawn_finale_encounter() {}
 void spawn_pattern(AsteroidPool&, WavePattern, int, float, AsteroidMaterial, float, std::mt19937&) {}
 
 }  // namespace zelvo
-
-namespace zelvo {
-
-// ---- asteroid field (see sim/asteroid_field_shim.h) -----------------------------
-std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>&, AsteroidPool&, ParticlePool&, ShockwavePool&,
-                                             std::mt19937&, AsteroidPool&, std::vector<PickupSpawn>&, float, bool) {
-  return 0;
-}
-AsteroidSweptHit swept_projectile_asteroid_hit(glm::vec3, glm::vec3, glm::vec3, float) { return {}; }
-
-}  // namespace zelvo
