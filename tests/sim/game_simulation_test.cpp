@@ -9,6 +9,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "asteroids/spawning.h"
 #include "sim/game_simulation.h"
 #include "sim/weapons.h"
 #include "support/log_capture.h"
@@ -227,6 +228,38 @@ TEST(GameSimulationBomb, DetonatesAndExpiresWithTheBlast) {
   ASSERT_EQ(sim->bomb_blasts.size(), 1u);
   sim->tick(in);  // age reaches 0.6: gone in the same step
   EXPECT_TRUE(sim->bomb_blasts.empty());
+}
+
+// One orbiting asteroid `angle` radians from the ship (at +Y) along +X.
+void add_orbiting_asteroid(GameSimulation& sim, float angle) {
+  AsteroidSpec spec{};
+  spec.state = AsteroidState::Orbiting;
+  spec.material = AsteroidMaterial::Rock;
+  spec.radius = 0.26f;
+  spec.direction = glm::vec3(std::sin(angle), std::cos(angle), 0.0f);
+  spec.distance = 15.0f;
+  spec.toughness = 1.0f;
+  spawn_asteroid(sim.asteroids, spec, sim.rng);
+}
+
+TEST(GameSimulationBomb, BlastKillsWhatItReachesAndScoresIt) {
+  auto sim = seeded_sim();
+  sim->asteroids.clear();
+  add_orbiting_asteroid(*sim, 0.6f);  // inside the 1 rad cap
+  add_orbiting_asteroid(*sim, 2.0f);  // far outside it
+  TickInputs in = playing_frame(0.05f, 1.0f);
+  in.bomb = true;
+  sim->tick(in);
+  in.bomb = false;
+  for (int i = 0; i < 12; ++i) sim->tick(in);
+  EXPECT_TRUE(sim->bomb_blasts.empty());
+  std::size_t whole_bodies = 0;
+  for (std::size_t i = 0; i < sim->asteroids.size(); ++i) {
+    if (sim->asteroids.state[i] != AsteroidState::Drifting) ++whole_bodies;
+  }
+  EXPECT_EQ(whole_bodies, 1u);
+  EXPECT_EQ(sim->score, 100u);
+  EXPECT_EQ(sim->multiplier, 2);
 }
 
 TEST(GameSimulationBomb, EmptyBombBayJams) {
