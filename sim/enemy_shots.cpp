@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "asteroids/debris.h"
-#include "sim/asteroid_field_shim.h"
+#include "asteroids/hits.h"
 #include "sim/enemies.h"
 #include "sim/weapons.h"
 

@@ -12,7 +12,11 @@
 #include <glm/mat3x3.hpp>
 #include <spdlog/spdlog.h>
 
-#include "sim/asteroid_field_shim.h"
+#include "asteroids/asteroid_chunks.h"
+#include "asteroids/debris.h"
+#include "asteroids/hits.h"
+#include "asteroids/motion.h"
+#include "asteroids/spawning.h"
 #include "sim/enemy_shots.h"
 #include "sim/level_director.h"
 #include "sim/random.h"

@@ -339,6 +339,41 @@ TEST(GameSimulationShipHit, EnemyShotTakesALifeThenTheShipIsShielded) {
   EXPECT_FALSE(sim->game_over);
 }
 
+// A skimmer away from the ship and an orbital shot that crosses it in the next step.
+void add_doomed_skimmer(GameSimulation& sim, float dt) {
+  const glm::vec3 at(2.48f, 0.0f, 0.0f);
+  sim.enemies.items.push_back(spawn_enemy(EnemyArchetype::Skimmer, at, AsteroidMaterial::Rock, sim.rng));
+  Projectile shot{};
+  shot.weapon = WeaponType::Orbital;
+  shot.velocity = glm::vec3(0.0f, 0.0f, 2.0f);
+  shot.position = at - shot.velocity * (0.5f * dt);
+  shot.previous_position = shot.position;
+  shot.life = 5.0f;
+  sim.projectiles.push_back(shot);
+}
+
+TEST(GameSimulationScoring, ShotKillScoresInThePlayingStep) {
+  auto sim = seeded_sim();
+  add_doomed_skimmer(*sim, 0.01f);
+  sim->tick(playing_frame(0.01f, 1.0f));
+  EXPECT_TRUE(sim->enemies.items.empty());
+  EXPECT_EQ(sim->score, 100u);
+  EXPECT_EQ(sim->multiplier, 2);
+  EXPECT_FLOAT_EQ(sim->combo_timer, 3.5f - 0.01f);
+}
+
+TEST(GameSimulationScoring, KillsInTheFrameOfAShipHitScoreAtMultiplierOne) {
+  auto sim = seeded_sim();
+  sim->multiplier = 5;
+  sim->combo_timer = 2.0f;
+  add_doomed_skimmer(*sim, 0.01f);
+  sim->enemy_projectiles.items.push_back(shot_at(sim->ship_position()));
+  sim->tick(playing_frame(0.01f, 1.0f));
+  EXPECT_EQ(sim->lives, 1);
+  EXPECT_EQ(sim->score, 100u);  // not 500: the hit reset the multiplier first
+  EXPECT_EQ(sim->multiplier, 2);
+}
+
 TEST(GameSimulationShipHit, ShotTouchTestSweepsTheLastMovement) {
   const glm::vec3 ship(0.0f, 2.48f, 0.0f);
   struct Case {
