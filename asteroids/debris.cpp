@@ -200,7 +200,7 @@ void emit_rock_chips(ParticlePool& particles, glm::vec3 position, glm::vec3 norm
 }
 
 void emit_fragment_trails(AsteroidPool& pool, ParticlePool& particles, float dt, std::mt19937& rng) {
-  if (!(dt > 0.0f)) return;
+  if (!(dt > 0.0f) || !std::isfinite(dt)) return;  // a NaN or infinite step moves nothing
   for (std::size_t i = 0; i < pool.size(); ++i) {
     if (pool.state[i] != AsteroidState::Drifting || !(pool.trail_timer[i] > 0.0f)) continue;
     const glm::vec3 pos = pool.position[i];
@@ -237,7 +237,7 @@ void emit_fragment_trails(AsteroidPool& pool, ParticlePool& particles, float dt,
 }
 
 void emit_homing_chips(AsteroidPool& pool, ParticlePool& particles, float dt, std::mt19937& rng) {
-  if (!(dt > 0.0f)) return;
+  if (!(dt > 0.0f) || !std::isfinite(dt)) return;  // a NaN or infinite step moves nothing
   for (std::size_t i = 0; i < pool.size(); ++i) {
     if (pool.state[i] != AsteroidState::Orbiting || !has_asteroid_flag(pool.flags[i], AsteroidFlags::Homing))
       continue;

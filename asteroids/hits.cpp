@@ -60,7 +60,11 @@ constexpr glm::vec3 kShieldBreakColour{1.4f, 3.8f, 4.6f};
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-void rebuild_grid(AsteroidSpatialHash& hash, const AsteroidPool& live) {
+}  // namespace
+
+namespace detail {
+
+void rebuild_asteroid_grid(AsteroidSpatialHash& hash, const AsteroidPool& live) {
   hash.entries.clear();
   hash.heads.fill(-1);
   hash.max_radius = 0.0f;
@@ -83,7 +87,8 @@ void rebuild_grid(AsteroidSpatialHash& hash, const AsteroidPool& live) {
 // cells than there are asteroids to scan, takes every entered asteroid
 // instead: those outside the box fail the swept test anyway, so the hits are
 // the same, and the cell loop can never run away on a huge position.
-void gather_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b, std::vector<std::uint32_t>& out) {
+void gather_asteroid_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b,
+                                std::vector<std::uint32_t>& out) {
   out.clear();
   const float m = kAsteroidHitMargin + hash.max_radius;
   const glm::vec3 lo = glm::min(a, b) - m;
@@ -125,6 +130,10 @@ void gather_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b
   }
   std::sort(out.begin(), out.end());
 }
+
+}  // namespace detail
+
+namespace {
 
 glm::vec3 to_body_frame(const AsteroidPool& pool, std::size_t index, glm::vec3 normal) {
   const glm::vec3 unit = normal / glm::length(normal);
@@ -314,7 +323,7 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& shots, Ast
   // Per thread, reused from pass to pass so a warm pass allocates nothing.
   thread_local AsteroidSpatialHash hash;
   thread_local std::vector<std::uint32_t> candidates;
-  rebuild_grid(hash, live);
+  detail::rebuild_asteroid_grid(hash, live);
 
   std::size_t kills = 0;
   for (Projectile& shot : shots) {
@@ -326,7 +335,7 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& shots, Ast
     const glm::vec3 a = shot.previous_position;
     const glm::vec3 b = shot.position;
     if (!finite(a) || !finite(b)) continue;
-    gather_candidates(hash, a, b, candidates);
+    detail::gather_asteroid_candidates(hash, a, b, candidates);
 
     for (const std::uint32_t ci : candidates) {
       const std::size_t i = ci;

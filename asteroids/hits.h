@@ -49,6 +49,13 @@ std::uint64_t asteroid_cell_key(std::int32_t cx, std::int32_t cy, std::int32_t c
 // The first three steps of the 64-bit MurmurHash3 finaliser, masked.
 std::size_t asteroid_cell_bucket(std::uint64_t key);
 
+// Rebuilds the grid over the entries of positive radius, in index order.
+void rebuild_asteroid_grid(AsteroidSpatialHash& hash, const AsteroidPool& live);
+// The ascending indices of every entered asteroid the swept segment a -> b
+// could reach (centres in its box widened by the largest radius and the margin).
+void gather_asteroid_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b,
+                                std::vector<std::uint32_t>& out);
+
 // Merges one hit (unit body-frame direction) into a wound list, keeping at
 // most six wounds.
 void record_wound_into(std::vector<AsteroidWound>& wounds, glm::vec3 dir, float radius, float weight,

@@ -73,7 +73,7 @@ void steer_toward(AsteroidPool& pool, std::size_t i, glm::vec3 target_dir, float
 }  // namespace
 
 void update_asteroids(AsteroidPool& pool, float dt, std::mt19937& rng, glm::vec3 target) {
-  if (!(dt > 0.0f)) return;
+  if (!(dt > 0.0f) || !std::isfinite(dt)) return;  // a NaN or infinite step moves nothing
   const bool homing_possible = glm::dot(target, target) > 1e-6f;
   const glm::vec3 target_dir = homing_possible ? target / glm::length(target) : glm::vec3(0.0f);
 

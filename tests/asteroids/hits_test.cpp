@@ -1,5 +1,6 @@
 #include "asteroids/hits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+#include "asteroids/spawning.h"
 #include "sim/random.h"
 
 namespace zelvo {
@@ -202,6 +204,47 @@ TEST(AsteroidGrid, CellKeysAndBuckets) {
   h ^= h >> 33;
   EXPECT_EQ(detail::asteroid_cell_bucket(5), h & 8191u);
   EXPECT_LT(detail::asteroid_cell_bucket(~0ull), 8192u);
+}
+
+TEST(AsteroidGrid, CandidatesHoldEveryBodyAScanWouldHit) {
+  // Seeded fields of spawned bodies (shell, far approach and a few at negative
+  // and cell-boundary coordinates) against shots of many lengths: the grid's
+  // candidates are sorted, unique, and include every body the swept test hits.
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    AsteroidPool pool;
+    const int count = 50 + static_cast<int>(seed) * 40;
+    for (int k = 0; k < count; ++k) {
+      AsteroidSpec spec;
+      spec.state = k % 5 == 0 ? AsteroidState::Approaching : AsteroidState::Orbiting;
+      spec.material = static_cast<AsteroidMaterial>(k % 3);
+      spec.radius = uniform_float(rng, 0.1f, 0.5f);
+      spec.direction = random_unit_direction(rng);
+      spec.distance = uniform_float(rng, 3.0f, 15.0f);
+      spawn_asteroid(pool, spec, rng);
+    }
+    pool.radius[3] = -1.0f;  // killed: never entered
+    pool.position[4] = {-0.5f, 0.0f, 0.25f};  // exactly on cell boundaries
+    AsteroidSpatialHash hash;
+    detail::rebuild_asteroid_grid(hash, pool);
+    EXPECT_EQ(hash.entries.size(), pool.size() - 1);
+    std::vector<std::uint32_t> candidates;
+    for (int shot = 0; shot < 300; ++shot) {
+      const glm::vec3 start = uniform_float(rng, 0.0f, 6.0f) * random_unit_direction(rng);
+      const float length = shot % 10 == 0 ? uniform_float(rng, 2.0f, 40.0f) : uniform_float(rng, 0.0f, 0.6f);
+      const glm::vec3 end = start + length * random_unit_direction(rng);
+      detail::gather_asteroid_candidates(hash, start, end, candidates);
+      ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+      ASSERT_EQ(std::adjacent_find(candidates.begin(), candidates.end()), candidates.end());
+      for (std::size_t i = 0; i < pool.size(); ++i) {
+        if (swept_projectile_asteroid_hit(start, end, pool.position[i], pool.radius[i]).hit == 0) continue;
+        ASSERT_TRUE(std::binary_search(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(i)))
+            << "shot " << shot << " misses body " << i;
+      }
+      ASSERT_FALSE(std::binary_search(candidates.begin(), candidates.end(), 3u));
+    }
+  }
 }
 
 // ------------------------------------------------------------ the pass
