@@ -126,5 +126,125 @@ TEST(EnemyShotDamage, EachWeaponIsStrongAgainstOneMaterial) {
   }
 }
 
+// ------------------------------------------------------------------ the player's shots against enemies
+
+struct HitFixture : ::testing::Test {
+  std::vector<Projectile> shots;
+  EnemyPool enemies;
+  ParticlePool particles;
+  std::mt19937 rng{42u};
+
+  // An enemy at x on the +X axis, standing still.
+  Enemy& enemy(EnemyArchetype a, AsteroidMaterial m, float x) {
+    enemies.items.push_back(spawn_enemy(a, {x, 0.0f, 0.0f}, m, rng));
+    enemies.items.back().velocity = glm::vec3(0.0f);
+    return enemies.items.back();
+  }
+  // A shot that swept along the +X axis from `from` to `to` this step.
+  Projectile& shot(WeaponType w, float from, float to, int pierce = 0) {
+    Projectile p{};
+    p.weapon = w;
+    p.previous_position = {from, 0.0f, 0.0f};
+    p.position = {to, 0.0f, 0.0f};
+    p.life = 1.0f;
+    p.pierce = static_cast<std::int8_t>(pierce);
+    shots.push_back(p);
+    return shots.back();
+  }
+  std::size_t resolve() { return resolve_projectile_enemy_hits(shots, enemies, particles, rng); }
+};
+
+TEST_F(HitFixture, OrbitalShotKillsARockSkimmerInOneHitAndIsSpent) {
+  enemy(EnemyArchetype::Skimmer, AsteroidMaterial::Rock, 2.0f);
+  shot(WeaponType::Orbital, 1.5f, 2.5f);
+  EXPECT_EQ(resolve(), 1u);
+  EXPECT_TRUE(enemies.items.empty());
+  EXPECT_TRUE(shots.empty());
+  // Hit burst (8) and kill burst (24).
+  EXPECT_EQ(particles.items.size(), 32u);
+}
+
+TEST_F(HitFixture, SurvivingEnemyFlashesAndSpendsTheShotEvenWithPierceLeft) {
+  Enemy& h = enemy(EnemyArchetype::Hunter, AsteroidMaterial::Rock, 2.0f);
+  shot(WeaponType::Beam, 1.5f, 2.5f, 2);
+  EXPECT_EQ(resolve(), 0u);
+  ASSERT_EQ(enemies.items.size(), 1u);
+  EXPECT_FLOAT_EQ(h.hp, 20.0f - 0.01875f);
+  EXPECT_FLOAT_EQ(h.hit_flash, 0.35f);
+  EXPECT_TRUE(shots.empty());
+  EXPECT_EQ(particles.items.size(), 8u);
+}
+
+TEST_F(HitFixture, PiercingBeamPassesThroughTwoKillsAndIsSpentByTheThirdEnemy) {
+  for (const float x : {1.0f, 2.0f, 3.0f, 4.0f}) {
+    Enemy& s = enemy(EnemyArchetype::Swarmer, AsteroidMaterial::Rock, x);
+    s.hp = 0.01f;  // one beam hit kills
+  }
+  shot(WeaponType::Beam, 0.5f, 4.5f, 2);
+  EXPECT_EQ(resolve(), 3u);
+  ASSERT_EQ(enemies.items.size(), 1u);
+  EXPECT_EQ(enemies.items[0].position.x, 4.0f);
+  EXPECT_TRUE(shots.empty());
+}
+
+TEST_F(HitFixture, BeamNeedsFiftyFourHitsOnAGoldDriller) {
+  enemy(EnemyArchetype::Driller, AsteroidMaterial::Gold, 2.0f);
+  std::size_t kills = 0;
+  int hits = 0;
+  while (!enemies.items.empty() && hits < 100) {
+    shot(WeaponType::Beam, 1.5f, 2.5f, 1);
+    kills += resolve();
+    ++hits;
+  }
+  EXPECT_EQ(hits, 54);
+  EXPECT_EQ(kills, 1u);
+}
+
+TEST_F(HitFixture, GoldTurretTakesTheTurretColumn) {
+  Enemy& t = enemy(EnemyArchetype::Turret, AsteroidMaterial::Gold, 2.0f);
+  shot(WeaponType::Beam, 1.5f, 2.5f);
+  resolve();
+  EXPECT_FLOAT_EQ(t.hp, 10.0f - 0.31f);
+}
+
+TEST_F(HitFixture, SecondShotTestsTheEnemyOnlyWhileItLives) {
+  enemy(EnemyArchetype::Swarmer, AsteroidMaterial::Rock, 2.0f);
+  shot(WeaponType::Orbital, 1.5f, 2.5f);
+  shot(WeaponType::Orbital, 1.5f, 2.5f);
+  EXPECT_EQ(resolve(), 1u);
+  ASSERT_EQ(shots.size(), 1u);  // the second shot found nothing alive to hit
+  EXPECT_EQ(shots[0].life, 1.0f);
+}
+
+TEST_F(HitFixture, MissesAndSpentShotsChangeNothing) {
+  Enemy& s = enemy(EnemyArchetype::Skimmer, AsteroidMaterial::Rock, 2.0f);
+  shot(WeaponType::Orbital, 2.3f, 3.0f);  // starts beyond hit radius 0.15 + 0.04
+  Projectile& spent = shot(WeaponType::Orbital, 1.5f, 2.5f);
+  spent.life = 0.0f;
+  EXPECT_EQ(resolve(), 0u);
+  EXPECT_FLOAT_EQ(s.hp, 3.0f);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_TRUE(particles.items.empty());
+}
+
+TEST_F(HitFixture, ShockShredsIceAndTheSweepTakesEarlierDeadToo) {
+  enemy(EnemyArchetype::Hunter, AsteroidMaterial::Ice, 2.0f).hp = 3.0f;
+  enemy(EnemyArchetype::Skimmer, AsteroidMaterial::Rock, -2.0f).hp = -1.0f;  // died on contact earlier
+  shot(WeaponType::Shock, 1.5f, 2.5f);
+  EXPECT_EQ(resolve(), 1u);
+  EXPECT_TRUE(enemies.items.empty());
+}
+
+TEST_F(HitFixture, WithoutShotsOrEnemiesNothingIsSwept) {
+  enemy(EnemyArchetype::Skimmer, AsteroidMaterial::Rock, 2.0f).hp = -1.0f;
+  EXPECT_EQ(resolve(), 0u);
+  EXPECT_EQ(enemies.items.size(), 1u);
+
+  enemies.items.clear();
+  shot(WeaponType::Orbital, 1.5f, 2.5f).life = -1.0f;
+  EXPECT_EQ(resolve(), 0u);
+  EXPECT_EQ(shots.size(), 1u);  // spent shots stay for the shot step to drop
+}
+
 }  // namespace
 }  // namespace zelvo
