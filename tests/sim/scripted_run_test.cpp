@@ -118,6 +118,7 @@ TEST(ScriptedRun, InvariantsHoldThroughAPlayedRun) {
   EXPECT_GT(s.most_shots, 0u);
   EXPECT_GT(s.most_blasts, 0u);
   EXPECT_GT(s.most_popups, 0u);
+  EXPECT_GT(s.score, 0u);  // shots and bombs killed something
 }
 
 TEST(ScriptedRun, SameSeedSameRun) {
