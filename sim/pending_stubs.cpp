@@ -11,6 +11,5 @@ namespace zelvo {
 void GameSimulation::step_director_and_finale(float, GameOutcome&) {}
 void GameSimulation::update_danger(bool, float) {}
 void GameSimulation::spawn_finale_encounter() {}
-void spawn_pattern(AsteroidPool&, WavePattern, int, float, AsteroidMaterial, float, std::mt19937&) {}
 
 }  // namespace zelvo
