@@ -7,9 +7,5 @@
 
 namespace zelvo {
 
-// ---- level director, finale, danger level --------------------------------------
-void GameSimulation::step_director_and_finale(float, GameOutcome&) {}
-void GameSimulation::update_danger(bool, float) {}
-void GameSimulation::spawn_finale_encounter() {}
 
 }  // namespace zelvo
