@@ -245,6 +245,10 @@ void add_orbiting_asteroid(GameSimulation& sim, float angle) {
 TEST(GameSimulationBomb, BlastKillsWhatItReachesAndScoresIt) {
   auto sim = seeded_sim();
   sim->asteroids.clear();
+  // Hold the level director in an endless intermission so that no wave joins the field.
+  sim->director.started = true;
+  sim->director.runtime.between_phases = true;
+  sim->director.runtime.next_phase_time = 1e9f;
   add_orbiting_asteroid(*sim, 0.6f);  // inside the 1 rad cap
   add_orbiting_asteroid(*sim, 2.0f);  // far outside it
   TickInputs in = playing_frame(0.05f, 1.0f);
