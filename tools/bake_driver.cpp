@@ -11,6 +11,7 @@
 #include "tools/bake_font.h"
 #include "tools/bake_shaders.h"
 #include "tools/pak_writer.h"
+#include "tools/texgen/texgen.h"
 
 namespace zelvo::bake {
 namespace fs = std::filesystem;
@@ -66,6 +67,7 @@ BakeOutput run_bake_modules(const BakeConfig& config) {
   BakeOutput out;
   bake_shaders(out, config);
   bake_font(out, config);
+  bake_game_images(out, GameImageOptions{config.threads, 0, config.contact_sheet_dir});
   return out;
 }
 

@@ -2,8 +2,10 @@
 // files under assets/ from the sources in the repository.
 //
 //   zelvo_baker --source <repo> --font <ttf> --out <build dir>
+//               [--threads <n>] [--contact-sheets <dir>]
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -13,7 +15,8 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: zelvo_baker --source <repo> --font <ttf> --out <dir>\n", stderr);
+  std::fputs("usage: zelvo_baker --source <repo> --font <ttf> --out <dir> [--threads <n>] [--contact-sheets <dir>]\n",
+             stderr);
   return 2;
 }
 
@@ -31,6 +34,13 @@ int main(int argc, char** argv) {
       config.font_file = value;
     } else if (arg == "--out") {
       config.output_dir = value;
+    } else if (arg == "--threads") {
+      char* end = nullptr;
+      const long n = std::strtol(value, &end, 10);
+      if (end == value || *end != '\0' || n < 0 || n > 256) return usage();
+      config.threads = static_cast<int>(n);
+    } else if (arg == "--contact-sheets") {
+      config.contact_sheet_dir = value;
     } else {
       return usage();
     }

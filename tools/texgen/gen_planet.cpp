@@ -1,0 +1,382 @@
+#include "tools/texgen/gen_planet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shaders/planet_channels.glsl"
+
+namespace zelvo::bake {
+
+using noise::V3;
+
+namespace {
+
+constexpr std::uint32_t kSeed = 0x5eed2026u;
+constexpr float kPi = 3.14159265f;
+
+struct FaceBasis {
+  V3 forward, right, up;
+};
+
+constexpr FaceBasis kFaces[6] = {
+    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},    {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, -1, 0}},
+};
+
+inline float saturate(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float smoothstep(float e0, float e1, float x) {
+  const float t = saturate((x - e0) / (e1 - e0));
+  return t * t * (3.0f - 2.0f * t);
+}
+inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+
+struct Rgb {
+  float r, g, b;
+};
+inline Rgb mix(Rgb a, Rgb b, float t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
+inline Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+// Palette entries are written as sRGB bytes and blended in linear light.
+inline Rgb srgb(int r, int g, int b) {
+  return {srgb_to_linear(static_cast<float>(r) / 255.0f), srgb_to_linear(static_cast<float>(g) / 255.0f),
+          srgb_to_linear(static_cast<float>(b) / 255.0f)};
+}
+
+// Continent value before the sea level is applied: a domain-warped fractal.
+struct Continent {
+  float value;
+  V3 warp;
+};
+
+Continent continent_value(V3 d) {
+  const V3 q = d * 1.35f;
+  const V3 warp{noise::fbm3(q + V3{5.2f, 1.3f, 2.8f}, 4, kSeed + 1),
+                noise::fbm3(q + V3{1.7f, 9.2f, 3.4f}, 4, kSeed + 2),
+                noise::fbm3(q + V3{8.3f, 2.8f, 7.1f}, 4, kSeed + 3)};
+  const float base = noise::fbm3(d * 1.1f + warp * 0.5f, 9, kSeed + 10, 0.52f);
+  // A broad second scale keeps a few large continents rather than many islands.
+  const float broad = noise::fbm3(d * 0.55f + V3{3.1f, 7.7f, 1.9f}, 3, kSeed + 11);
+  return {base + 0.55f * broad, warp};
+}
+
+// Everything the colour pass needs at one surface point.
+struct Terrain {
+  float above;      // continent value minus sea level (> 0 on land)
+  float elevation;  // land height 0 .. ~1.2; 0 on water
+  float depth;      // water depth 0 .. 1; 0 on land
+  float temp;       // 1 hot .. below 0 frozen
+  float moist;      // 0 dry .. 1 wet
+  float detail;     // small-scale variation in [-1, 1]
+  float lights;     // city light intensity 0 .. 1
+};
+
+Terrain sample_terrain(const PlanetParams& params, V3 d) {
+  Terrain t{};
+  const Continent c = continent_value(d);
+  const float a = c.value - params.sea_level;
+  t.above = a;
+
+  if (a > 0.0f) {
+    const float base = smoothstep(0.0f, 0.45f, a) * 0.28f;
+    const float range = smoothstep(0.02f, 0.16f, a) *
+                        saturate(0.45f + 1.4f * noise::fbm3(d * 1.9f + V3{4.4f, 0.7f, 2.2f}, 3, kSeed + 20));
+    float ridge = 0.0f;
+    if (range > 0.0f) {
+      ridge = noise::ridged3(d * 3.4f + c.warp * 0.4f, 8, kSeed + 30);
+      ridge = ridge * ridge;
+    }
+    const float hills = noise::fbm3(d * 11.0f, 4, kSeed + 40) * 0.035f;
+    t.elevation = std::max(0.0f, base + range * ridge * 1.05f + hills * smoothstep(0.0f, 0.04f, a));
+  } else {
+    // Continental shelf, then the slope into the deep basins.
+    const float shelf = smoothstep(0.0f, 0.05f, -a);
+    const float basin = smoothstep(0.05f, 0.35f, -a);
+    const float trench = noise::fbm3(d * 4.0f + V3{2.0f, 2.0f, 9.0f}, 3, kSeed + 41) * 0.08f;
+    t.depth = saturate(0.12f * shelf + 0.85f * basin + trench * basin);
+  }
+
+  const float lat = std::fabs(d.y);
+  const float lat_deg = std::asin(std::min(lat, 1.0f)) * (180.0f / kPi);
+  t.temp = 1.0f - 1.15f * std::pow(lat, 1.7f) - 0.75f * t.elevation +
+           0.12f * noise::fbm3(d * 2.7f + V3{9.0f, 1.0f, 4.0f}, 4, kSeed + 50);
+
+  const auto band = [](float x, float centre, float width) {
+    const float u = (x - centre) / width;
+    return std::exp(-u * u);
+  };
+  t.moist = 0.5f + 0.45f * noise::fbm3(d * 1.9f + c.warp * 0.7f, 5, kSeed + 60) +
+            0.32f * band(lat_deg, 0.0f, 11.0f) - 0.5f * band(lat_deg, 24.0f, 9.0f) +
+            0.15f * band(lat_deg, 55.0f, 12.0f) + 0.28f * (1.0f - smoothstep(0.0f, 0.10f, a)) -
+            0.22f * smoothstep(0.15f, 0.45f, a);
+  t.moist = saturate(t.moist);
+  t.detail = noise::fbm3(d * 38.0f, 3, kSeed + 61);
+
+  if (a > 0.0f) {
+    const float habitable = smoothstep(0.12f, 0.40f, t.temp) * smoothstep(0.18f, 0.40f, t.moist) *
+                            (1.0f - smoothstep(0.22f, 0.45f, t.elevation));
+    if (habitable > 0.0f) {
+      const float coast = 1.0f + 1.4f * (1.0f - smoothstep(0.0f, 0.07f, a));
+      const float region = smoothstep(0.05f, 0.55f, noise::fbm3(d * 3.6f + V3{7.0f, 3.0f, 1.0f}, 4, kSeed + 70) + 0.15f);
+      const float towns = noise::fbm3(d * 42.0f, 3, kSeed + 80);
+      const float city = smoothstep(0.18f, 0.62f, towns);
+      const float speck = smoothstep(0.25f, 0.75f, noise::gradient3(d * 170.0f, kSeed + 81));
+      const float sprawl = smoothstep(-0.1f, 0.35f, towns);
+      t.lights = saturate(habitable * region * coast * (0.85f * city + 0.5f * speck * sprawl));
+    }
+  }
+  return t;
+}
+
+struct Surface {
+  Rgb albedo;
+  float open_water;
+  float water[4];
+  float vegetation;
+  Rgb night;
+  float night_a;
+};
+
+Surface shade(const Terrain& t, V3 d) {
+  static const Rgb deep = srgb(8, 22, 58);
+  static const Rgb ocean = srgb(14, 48, 96);
+  static const Rgb shelf = srgb(30, 104, 126);
+  static const Rgb sand = srgb(214, 194, 150);
+  static const Rgb desert = srgb(212, 168, 110);
+  static const Rgb red_desert = srgb(178, 104, 62);
+  static const Rgb savanna = srgb(150, 148, 78);
+  static const Rgb grass = srgb(84, 122, 50);
+  static const Rgb forest = srgb(36, 74, 32);
+  static const Rgb jungle = srgb(24, 62, 26);
+  static const Rgb taiga = srgb(44, 68, 50);
+  static const Rgb tundra = srgb(122, 118, 94);
+  static const Rgb rock = srgb(112, 100, 88);
+  static const Rgb dark_rock = srgb(72, 66, 62);
+  static const Rgb snow = srgb(236, 242, 248);
+  static const Rgb sea_ice = srgb(214, 226, 236);
+  static const Rgb light_warm = srgb(255, 176, 92);
+  static const Rgb light_core = srgb(255, 232, 190);
+
+  Surface s{};
+  const float variation = 1.0f + 0.12f * t.detail;
+  if (t.above <= 0.0f) {
+    Rgb c = mix(shelf, ocean, smoothstep(0.0f, 0.14f, t.depth));
+    c = mix(c, deep, smoothstep(0.2f, 0.9f, t.depth));
+    const float ice = smoothstep(0.02f, -0.10f, t.temp);
+    s.albedo = mix(c, scale(sea_ice, variation), ice);
+    s.open_water = 1.0f - ice;
+    const float turbid = (1.0f - smoothstep(0.0f, 0.10f, t.depth)) * saturate(0.55f + 0.5f * t.detail);
+    s.water[PLANET_WATER_DEPTH] = t.depth;
+    s.water[PLANET_WATER_TURBIDITY] = turbid;
+    s.water[PLANET_WATER_ROUGHNESS] =
+        saturate(0.35f + 0.45f * noise::fbm3(d * 3.0f + V3{1.0f, 5.0f, 3.0f}, 3, kSeed + 90));
+    s.water[PLANET_WATER_SEA_ICE] = ice;
+  } else {
+    const float m = t.moist, tp = t.temp;
+    Rgb hot = mix(desert, red_desert, smoothstep(0.1f, 0.5f, t.detail * 0.5f + 0.3f * std::sin(d.x * 9.0f + d.z * 7.0f)));
+    hot = mix(hot, savanna, smoothstep(0.22f, 0.40f, m));
+    hot = mix(hot, grass, smoothstep(0.40f, 0.55f, m));
+    hot = mix(hot, forest, smoothstep(0.55f, 0.72f, m));
+    hot = mix(hot, jungle, smoothstep(0.72f, 0.9f, m) * smoothstep(0.6f, 0.9f, tp));
+    const Rgb cold = mix(tundra, taiga, smoothstep(0.35f, 0.6f, m));
+    Rgb c = mix(cold, hot, smoothstep(0.18f, 0.45f, tp));
+    // Bare rock on high ground, beaches on warm low coasts.
+    const float rocky = smoothstep(0.30f, 0.62f, t.elevation + 0.08f * t.detail);
+    c = mix(c, mix(rock, dark_rock, smoothstep(0.6f, 1.0f, t.elevation)), rocky);
+    const float beach = (1.0f - smoothstep(0.004f, 0.018f, t.above)) * smoothstep(0.3f, 0.5f, tp);
+    c = mix(c, sand, beach * 0.8f);
+    c = scale(c, variation);
+    const float snowy = smoothstep(0.06f, -0.08f, tp + 0.05f * t.detail);
+    s.albedo = mix(c, snow, snowy);
+    s.vegetation = smoothstep(0.30f, 0.72f, m) * smoothstep(0.05f, 0.35f, tp) * (1.0f - rocky) * (1.0f - snowy) *
+                   (1.0f - beach);
+    s.night = mix(light_warm, light_core, smoothstep(0.5f, 1.0f, t.lights));
+    s.night_a = t.lights * (1.0f - snowy);
+  }
+  if (s.night_a <= 0.0f) s.night = light_warm;  // keeps blocks uniform where dark
+  return s;
+}
+
+float cloud_value(const PlanetParams& params, V3 d) {
+  V3 p = d;
+  float storm_boost = 0.0f;
+  float eye = 0.0f;
+  for (const Storm& st : params.storms) {
+    const float cosang = noise::dot(d, st.centre);
+    const float cr = std::cos(st.radius);
+    if (cosang <= cr) continue;
+    const float ang = std::acos(std::min(cosang, 1.0f));
+    const float k = 1.0f - ang / st.radius;
+    // Rodrigues rotation of the sample point about the storm centre: the
+    // turn grows towards the centre, winding the noise into spiral arms.
+    const float theta = st.twist * k * k;
+    const float ct = std::cos(theta), sn = std::sin(theta);
+    const V3 axis = st.centre;
+    const V3 kxp = noise::cross(axis, p);
+    const float kdp = noise::dot(axis, p);
+    p = p * ct + kxp * sn + axis * (kdp * (1.0f - ct));
+    storm_boost = std::max(storm_boost, smoothstep(0.0f, 0.6f, k));
+    eye = std::max(eye, smoothstep(0.93f, 0.985f, k));
+  }
+  // Stretch along the rotation axis so features lie in east-west bands.
+  const V3 s{p.x, p.y * 2.1f, p.z};
+  const V3 warp{noise::fbm3(s * 1.7f + V3{3.0f, 1.0f, 7.0f}, 4, kSeed + 201),
+                noise::fbm3(s * 1.7f + V3{8.0f, 4.0f, 2.0f}, 4, kSeed + 202),
+                noise::fbm3(s * 1.7f + V3{1.0f, 9.0f, 5.0f}, 4, kSeed + 203)};
+  const float n = noise::fbm3(s * 2.6f + warp * 0.55f, 8, kSeed + 210, 0.56f);
+  const float fine = noise::fbm3(p * 19.0f + warp, 4, kSeed + 220);
+
+  const float lat_deg = std::asin(std::min(std::fabs(d.y), 1.0f)) * (180.0f / kPi);
+  const auto band = [](float x, float centre, float width) {
+    const float u = (x - centre) / width;
+    return std::exp(-u * u);
+  };
+  // Wet equatorial belt, dry subtropics, stormy mid-latitudes.
+  const float cover = 0.47f + 0.22f * band(lat_deg, 2.0f, 7.0f) - 0.22f * band(lat_deg, 24.0f, 9.0f) +
+                      0.16f * band(lat_deg, 56.0f, 12.0f) + 0.28f * storm_boost;
+  const float v = n + 0.35f * fine * 0.5f + (cover - 0.5f) * 1.1f;
+  float density = smoothstep(-0.05f, 0.42f, v);
+  density *= 0.82f + 0.18f * fine;
+  density *= 1.0f - eye;
+  return saturate(density);
+}
+
+}  // namespace
+
+V3 cube_dir(int face, float s, float t) {
+  const FaceBasis& b = kFaces[face];
+  return noise::normalize(b.forward + b.right * s + b.up * t);
+}
+
+PlanetParams make_planet_params() {
+  PlanetParams p;
+  // Sea level at a fixed quantile of the continent value over evenly spread
+  // directions: the ocean share stays the same whatever the noise does.
+  constexpr int kSamples = 16384;
+  std::vector<float> values(kSamples);
+  const float golden = kPi * (3.0f - std::sqrt(5.0f));
+  for (int i = 0; i < kSamples; ++i) {
+    const float y = 1.0f - (static_cast<float>(i) + 0.5f) * (2.0f / static_cast<float>(kSamples));
+    const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+    const float phi = golden * static_cast<float>(i);
+    values[i] = continent_value(V3{r * std::cos(phi), y, r * std::sin(phi)}).value;
+  }
+  std::sort(values.begin(), values.end());
+  p.sea_level = values[static_cast<std::size_t>(kSamples * 0.66f)];
+
+  // Cyclones: spread over the storm latitudes of both hemispheres, turning
+  // the way the hemisphere's rotation makes them turn.
+  for (std::uint32_t i = 0; i < 14; ++i) {
+    const std::uint32_t h = noise::hash_u32(kSeed ^ (0x51a7u + i * 7919u));
+    const float u0 = noise::hash_unit(h);
+    const float u1 = noise::hash_unit(noise::hash_u32(h + 1u));
+    const float u2 = noise::hash_unit(noise::hash_u32(h + 2u));
+    const bool north = (i & 1u) == 0u;
+    const float lat = (12.0f + 48.0f * u0) * (kPi / 180.0f) * (north ? 1.0f : -1.0f);
+    const float lon = u1 * 2.0f * kPi;
+    const V3 c{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+    const float radius = (0.10f + 0.12f * u2);
+    p.storms.push_back({c, radius, (north ? 1.0f : -1.0f) * (5.0f + 4.0f * u2)});
+  }
+  return p;
+}
+
+PlanetFace generate_planet_face(const PlanetParams& params, int face, int detail_size) {
+  const int n = detail_size;
+  const int g = n + 2;  // one texel of border around the face for the slopes
+  std::vector<Terrain> grid(static_cast<std::size_t>(g) * g);
+  std::vector<V3> dirs(static_cast<std::size_t>(g) * g);
+  const float step = 2.0f / static_cast<float>(n);
+  for (int j = 0; j < g; ++j) {
+    for (int i = 0; i < g; ++i) {
+      const float s = -1.0f + (static_cast<float>(i - 1) + 0.5f) * step;
+      const float t = -1.0f + (static_cast<float>(j - 1) + 0.5f) * step;
+      const V3 d = cube_dir(face, s, t);
+      const std::size_t k = static_cast<std::size_t>(j) * g + i;
+      dirs[k] = d;
+      const bool border = i == 0 || j == 0 || i == g - 1 || j == g - 1;
+      if (border) {
+        // Only the height is read at the border.
+        const Continent c = continent_value(d);
+        Terrain tt{};
+        tt.above = c.value - params.sea_level;
+        if (tt.above > 0.0f) tt = sample_terrain(params, d);
+        grid[k] = tt;
+      } else {
+        grid[k] = sample_terrain(params, d);
+      }
+    }
+  }
+
+  // Relief exaggeration: land height in planet radii per unit of elevation.
+  constexpr float kRelief = 0.018f;
+  ImageF albedo(n, n, 3), spec(n, n, 1), water(n, n, 4), night(n, n, 4);
+  PlanetFace out;
+  out.normal = ImageF(n, n, 2);
+  out.vegetation = ImageF(n, n, 1);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(j + 1) * g + (i + 1);
+      const Terrain& t = grid[k];
+      const V3 d = dirs[k];
+      const Surface s = shade(t, d);
+      float* a = albedo.at(i, j);
+      a[0] = s.albedo.r;
+      a[1] = s.albedo.g;
+      a[2] = s.albedo.b;
+      spec.at(i, j)[0] = s.open_water;
+      float* w = water.at(i, j);
+      for (int c = 0; c < 4; ++c) w[c] = s.water[c];
+      float* nl = night.at(i, j);
+      nl[0] = s.night.r;
+      nl[1] = s.night.g;
+      nl[2] = s.night.b;
+      nl[3] = s.night_a;
+      out.vegetation.at(i, j)[0] = s.vegetation;
+
+      // Height gradient on the sphere from the four neighbours: solve for the
+      // tangent vector whose dot products with the two neighbour spans give
+      // the height differences.
+      const std::size_t kl = k - 1, kr = k + 1, ku = k - g, kd = k + g;
+      const V3 da = dirs[kr] - dirs[kl];
+      const V3 db = dirs[kd] - dirs[ku];
+      const float ha = (grid[kr].elevation - grid[kl].elevation) * kRelief;
+      const float hb = (grid[kd].elevation - grid[ku].elevation) * kRelief;
+      const float aa = noise::dot(da, da), ab = noise::dot(da, db), bb = noise::dot(db, db);
+      const float det = aa * bb - ab * ab;
+      V3 grad{};
+      if (det > 1e-20f) {
+        const float alpha = (ha * bb - hb * ab) / det;
+        const float beta = (hb * aa - ha * ab) / det;
+        grad = da * alpha + db * beta;
+      }
+      const V3 nrm = noise::normalize(d - grad);
+      V3 east{d.z, 0.0f, -d.x};
+      const float el = std::sqrt(noise::dot(east, east));
+      east = el > 1e-4f ? east * (1.0f / el) : V3{1.0f, 0.0f, 0.0f};
+      const V3 north = noise::cross(d, east);
+      float* o = out.normal.at(i, j);
+      o[0] = 0.5f + 0.5f * noise::dot(nrm, east);
+      o[1] = 0.5f + 0.5f * noise::dot(nrm, north);
+    }
+  }
+  out.albedo = halve(albedo);
+  out.spec_mask = halve(spec);
+  out.water = halve(water);
+  out.night = halve(night);
+  return out;
+}
+
+ImageF generate_cloud_face(const PlanetParams& params, int face, int size) {
+  ImageF img(size, size, 1);
+  const float step = 2.0f / static_cast<float>(size);
+  for (int j = 0; j < size; ++j) {
+    for (int i = 0; i < size; ++i) {
+      const float s = -1.0f + (static_cast<float>(i) + 0.5f) * step;
+      const float t = -1.0f + (static_cast<float>(j) + 0.5f) * step;
+      img.at(i, j)[0] = cloud_value(params, cube_dir(face, s, t));
+    }
+  }
+  return img;
+}
+
+}  // namespace zelvo::bake
