@@ -163,7 +163,8 @@ void sky(const std::filesystem::path& dir, const ContactSheetInputs& in) {
   for (int y = 0; y < bg.height; ++y) {
     for (int x = 0; x < bg.width; ++x) {
       const float* b = bg.at(x, y);
-      const float* o = sample_scaled(in.sky_overlay, x, y, bg.width);
+      const ImageF& ov = in.sky_overlay;
+      const float* o = ov.at(x * ov.width / bg.width, y * ov.height / bg.height);
       const ImageF& sb = in.stars_big;
       const ImageF& ss = in.stars_small;
       const float* s1 = sb.at(x % sb.width, y % sb.height);

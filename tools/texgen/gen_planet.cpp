@@ -161,7 +161,8 @@ Surface shade(const Terrain& t, V3 d) {
   if (t.above <= 0.0f) {
     Rgb c = mix(shelf, ocean, smoothstep(0.0f, 0.14f, t.depth));
     c = mix(c, deep, smoothstep(0.2f, 0.9f, t.depth));
-    const float ice = smoothstep(0.02f, -0.10f, t.temp);
+    const float ice_t = t.temp + 0.16f * noise::fbm3(d * 7.0f + V3{2.0f, 3.0f, 5.0f}, 5, kSeed + 45);
+    const float ice = smoothstep(0.02f, -0.06f, ice_t);
     s.albedo = mix(c, scale(sea_ice, variation), ice);
     s.open_water = 1.0f - ice;
     const float turbid = (1.0f - smoothstep(0.0f, 0.10f, t.depth)) * saturate(0.55f + 0.5f * t.detail);
@@ -172,7 +173,8 @@ Surface shade(const Terrain& t, V3 d) {
     s.water[PLANET_WATER_SEA_ICE] = ice;
   } else {
     const float m = t.moist, tp = t.temp;
-    Rgb hot = mix(desert, red_desert, smoothstep(0.1f, 0.5f, t.detail * 0.5f + 0.3f * std::sin(d.x * 9.0f + d.z * 7.0f)));
+    const float redness = noise::fbm3(d * 5.0f + V3{1.0f, 8.0f, 3.0f}, 3, kSeed + 62);
+    Rgb hot = mix(desert, red_desert, smoothstep(0.0f, 0.6f, redness + 0.15f * t.detail));
     hot = mix(hot, savanna, smoothstep(0.22f, 0.40f, m));
     hot = mix(hot, grass, smoothstep(0.40f, 0.55f, m));
     hot = mix(hot, forest, smoothstep(0.55f, 0.72f, m));
@@ -182,10 +184,10 @@ Surface shade(const Terrain& t, V3 d) {
     // Bare rock on high ground, beaches on warm low coasts.
     const float rocky = smoothstep(0.30f, 0.62f, t.elevation + 0.08f * t.detail);
     c = mix(c, mix(rock, dark_rock, smoothstep(0.6f, 1.0f, t.elevation)), rocky);
-    const float beach = (1.0f - smoothstep(0.004f, 0.018f, t.above)) * smoothstep(0.3f, 0.5f, tp);
-    c = mix(c, sand, beach * 0.8f);
+    const float beach = (1.0f - smoothstep(0.002f, 0.010f, t.above)) * smoothstep(0.3f, 0.5f, tp);
+    c = mix(c, sand, beach * 0.45f);
     c = scale(c, variation);
-    const float snowy = smoothstep(0.06f, -0.08f, tp + 0.05f * t.detail);
+    const float snowy = smoothstep(0.16f, 0.0f, tp + 0.08f * t.detail);
     s.albedo = mix(c, snow, snowy);
     s.vegetation = smoothstep(0.30f, 0.72f, m) * smoothstep(0.05f, 0.35f, tp) * (1.0f - rocky) * (1.0f - snowy) *
                    (1.0f - beach);
@@ -208,7 +210,7 @@ float cloud_value(const PlanetParams& params, V3 d) {
     const float k = 1.0f - ang / st.radius;
     // Rodrigues rotation of the sample point about the storm centre: the
     // turn grows towards the centre, winding the noise into spiral arms.
-    const float theta = st.twist * k * k;
+    const float theta = st.twist * k * std::sqrt(k);
     const float ct = std::cos(theta), sn = std::sin(theta);
     const V3 axis = st.centre;
     const V3 kxp = noise::cross(axis, p);
@@ -231,11 +233,15 @@ float cloud_value(const PlanetParams& params, V3 d) {
     return std::exp(-u * u);
   };
   // Wet equatorial belt, dry subtropics, stormy mid-latitudes.
-  const float cover = 0.47f + 0.22f * band(lat_deg, 2.0f, 7.0f) - 0.22f * band(lat_deg, 24.0f, 9.0f) +
-                      0.16f * band(lat_deg, 56.0f, 12.0f) + 0.28f * storm_boost;
+  const float cover = 0.60f + 0.22f * band(lat_deg, 3.0f, 8.0f) - 0.24f * band(lat_deg, 24.0f, 10.0f) +
+                      0.20f * band(lat_deg, 58.0f, 14.0f) + 0.22f * storm_boost;
   const float v = n + 0.35f * fine * 0.5f + (cover - 0.5f) * 1.1f;
-  float density = smoothstep(-0.05f, 0.42f, v);
-  density *= 0.82f + 0.18f * fine;
+  float density = smoothstep(-0.12f, 0.45f, v);
+  density *= 0.78f + 0.22f * fine;
+  // Thin high streaks drawn out along the winds.
+  const V3 sw{p.x * 0.6f, p.y * 6.0f, p.z * 0.6f};
+  const float streak = smoothstep(0.15f, 0.7f, noise::fbm3(sw * 3.0f + warp, 5, kSeed + 230));
+  density = std::max(density, streak * 0.35f * smoothstep(-0.4f, 0.2f, n));
   density *= 1.0f - eye;
   return saturate(density);
 }
@@ -265,7 +271,7 @@ PlanetParams make_planet_params() {
 
   // Cyclones: spread over the storm latitudes of both hemispheres, turning
   // the way the hemisphere's rotation makes them turn.
-  for (std::uint32_t i = 0; i < 14; ++i) {
+  for (std::uint32_t i = 0; i < 9; ++i) {
     const std::uint32_t h = noise::hash_u32(kSeed ^ (0x51a7u + i * 7919u));
     const float u0 = noise::hash_unit(h);
     const float u1 = noise::hash_unit(noise::hash_u32(h + 1u));
@@ -274,8 +280,8 @@ PlanetParams make_planet_params() {
     const float lat = (12.0f + 48.0f * u0) * (kPi / 180.0f) * (north ? 1.0f : -1.0f);
     const float lon = u1 * 2.0f * kPi;
     const V3 c{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
-    const float radius = (0.10f + 0.12f * u2);
-    p.storms.push_back({c, radius, (north ? 1.0f : -1.0f) * (5.0f + 4.0f * u2)});
+    const float radius = (0.14f + 0.14f * u2);
+    p.storms.push_back({c, radius, (north ? 1.0f : -1.0f) * (2.2f + 1.6f * u2)});
   }
   return p;
 }

@@ -37,16 +37,18 @@ struct RockSample {
 RockSample rock_pitted(float u, float v) {
   const std::uint32_t s = 0x70c4u;
   const float base = noise::fbm2p(u, v, kPeriod, kPeriod, 7, s, 0.55f);
-  const noise::Cellular cells = noise::cellular2p(u * 1.5f, v * 1.5f, kPeriod * 3 / 2, kPeriod * 3 / 2, s + 1);
-  const float size = 0.25f + 0.35f * noise::hash_unit(cells.id);
+  const noise::Cellular cells = noise::cellular2p(u, v, kPeriod, kPeriod, s + 1);
+  // Only some cells hold a crater, of varied size.
+  const bool has_crater = noise::hash_unit(noise::hash_u32(cells.id)) < 0.45f;
+  const float size = has_crater ? 0.18f + 0.22f * noise::hash_unit(cells.id) : 0.0f;
   const float bowl = cells.f1 < size ? -(1.0f - (cells.f1 / size) * (cells.f1 / size)) : 0.0f;
-  const float rim = smoothstep(size * 0.7f, size, cells.f1) * (1.0f - smoothstep(size, size * 1.35f, cells.f1));
+  const float rim = has_crater ? smoothstep(size * 0.7f, size, cells.f1) * (1.0f - smoothstep(size, size * 1.35f, cells.f1)) : 0.0f;
   const noise::Cellular small = noise::cellular2p(u * 5.0f, v * 5.0f, kPeriod * 5, kPeriod * 5, s + 2);
-  const float pit = small.f1 < 0.18f ? -(1.0f - small.f1 / 0.18f) * 0.25f : 0.0f;
+  const float pit = small.f1 < 0.12f && noise::hash_unit(small.id) < 0.5f ? -(1.0f - small.f1 / 0.12f) * 0.2f : 0.0f;
   const float grain = noise::fbm2p(u * 16.0f, v * 16.0f, kPeriod * 16, kPeriod * 16, 3, s + 3);
   const float h = base * 0.6f + (bowl + rim * 0.45f) * 0.55f + pit + grain * 0.06f;
   const Rgb dark = srgb(78, 72, 66), light = srgb(168, 158, 146), rust = srgb(140, 106, 80);
-  Rgb c = mix(dark, light, smoothstep(-0.5f, 0.6f, h + 0.2f * grain));
+  Rgb c = mix(dark, light, smoothstep(-0.6f, 0.6f, base * 0.6f + 0.25f * bowl + 0.2f * grain));
   c = mix(c, rust, 0.35f * smoothstep(0.0f, 0.6f, noise::fbm2p(u * 0.5f + 3.0f, v * 0.5f, kPeriod / 2, kPeriod / 2, 3, s + 4)));
   return {h, c};
 }
@@ -75,13 +77,13 @@ RockSample rock_strata(float u, float v) {
   const float w2 = noise::fbm2p(u * 3.0f, v * 3.0f, kPeriod * 3, kPeriod * 3, 4, s + 1);
   constexpr float kTwoPi = 6.28318531f;
   // A whole number of layers per tile keeps the stripes seamless.
-  const float phase = (v / static_cast<float>(kPeriod)) * 11.0f * kTwoPi + warp * 4.0f + w2 * 0.6f;
+  const float phase = (v / static_cast<float>(kPeriod)) * 7.0f * kTwoPi + warp * 6.0f + w2 * 0.9f;
   const float layer = 0.5f + 0.5f * std::sin(phase);
   const float fine = 0.5f + 0.5f * std::sin(phase * 4.0f + w2 * 2.0f);
   const float rough = noise::fbm2p(u * 8.0f, v * 8.0f, kPeriod * 8, kPeriod * 8, 4, s + 2);
   const float erosion = noise::ridged2p(u, v, kPeriod, kPeriod, 5, s + 3);
   const float h = layer * 0.35f + fine * 0.1f + rough * 0.12f - smoothstep(0.6f, 0.95f, erosion) * 0.4f;
-  const Rgb red = srgb(150, 82, 52), tan = srgb(196, 150, 104), pale = srgb(214, 190, 160), brown = srgb(98, 64, 46);
+  const Rgb red = srgb(136, 90, 66), tan = srgb(176, 142, 110), pale = srgb(198, 182, 160), brown = srgb(92, 70, 56);
   Rgb c = mix(red, tan, layer);
   c = mix(c, pale, smoothstep(0.7f, 1.0f, fine) * 0.5f);
   c = mix(c, brown, smoothstep(0.6f, 0.95f, erosion) * 0.7f + 0.15f * rough);

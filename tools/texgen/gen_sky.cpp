@@ -139,7 +139,7 @@ ImageF generate_stars(int width, int height, bool big) {
   // Premultiplied accumulation, converted to straight alpha at the end.
   ImageF acc(width, height, 4);
   const double area_scale = static_cast<double>(width) * height / (1024.0 * 1024.0);
-  const int count = static_cast<int>((big ? 420.0 : 9000.0) * area_scale);
+  const int count = static_cast<int>((big ? 260.0 : 7000.0) * area_scale);
   const std::uint32_t seed = big ? kSkySeed + 100 : kSkySeed + 200;
   const float colours[5][3] = {
       {0.62f, 0.74f, 1.00f}, {0.82f, 0.88f, 1.00f}, {1.00f, 1.00f, 1.00f}, {1.00f, 0.90f, 0.70f}, {1.00f, 0.70f, 0.45f}};
@@ -183,10 +183,10 @@ ImageF generate_stars(int width, int height, bool big) {
     const float* col = colours[ci];
     if (big) {
       const float b = std::pow(u, 3.0f);
-      const float sigma = 0.9f + 1.6f * b;
+      const float sigma = 0.8f + 1.3f * b;
       splat(x, y, sigma, 0.55f + 0.45f * b, col, sigma * 3.0f);
-      splat(x, y, sigma * 4.0f, 0.10f + 0.12f * b, col, sigma * 10.0f);
-      if (b > 0.55f) spikes(x, y, 14.0f + 30.0f * b, 0.35f * b, col);
+      splat(x, y, sigma * 3.5f, 0.03f + 0.09f * b, col, sigma * 9.0f);
+      if (b > 0.6f) spikes(x, y, 10.0f + 26.0f * b, 0.3f * b, col);
     } else {
       const float b = std::pow(u, 5.0f);
       splat(x, y, 0.55f + 0.35f * b, 0.25f + 0.75f * std::pow(u, 2.0f), col, 2.5f);
