@@ -10,7 +10,7 @@ struct BakeConfig {
   std::filesystem::path font_file;   // the TrueType font baked as font.body
   std::filesystem::path output_dir;  // zelvo.pak and assets/ go here
   int threads = 0;                     // image bake workers; 0 or less: all hardware threads
-  std::filesystem::path contact_sheet_dir;  // when set, PNG contact sheets of the images go here
+  std::filesystem::path contact_sheet_dir{};  // when set, PNG contact sheets of the images go here
 };
 
 }  // namespace zelvo::bake

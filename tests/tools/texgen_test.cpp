@@ -1,0 +1,380 @@
+// Block compression quality, the baked game images (names, sizes, formats,
+// decodability) and bake determinism.
+
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets_io/asset_store.h"
+#include "tools/texgen/bc_encode.h"
+#include "tools/texgen/gen_flat.h"
+#include "tools/texgen/image.h"
+#include "tools/texgen/noise.h"
+#include "tools/texgen/texgen.h"
+#include "tools/bc_decode.h"
+
+namespace zelvo {
+namespace {
+
+using bake::BlockFormat;
+using test::DecodeFormat;
+
+DecodeFormat decode_format(BlockFormat f) {
+  switch (f) {
+    case BlockFormat::kBc1: return DecodeFormat::kBc1;
+    case BlockFormat::kBc4: return DecodeFormat::kBc4;
+    case BlockFormat::kBc5: return DecodeFormat::kBc5;
+    default: return DecodeFormat::kBc7;
+  }
+}
+
+int channels_of(BlockFormat f) {
+  return f == BlockFormat::kBc4 ? 1 : f == BlockFormat::kBc5 ? 2 : 4;
+}
+
+enum class Content { kRamp, kPlanar, kNoisy };
+
+// Test content per channel: kRamp blends two colours along a smoothly turning
+// direction (what surface maps hold), kPlanar runs each channel its own way
+// (the worst case for one colour line per block), kNoisy is luminance grain
+// over a ramp with a little independent chroma noise.
+std::vector<std::uint8_t> make_content(int w, int h, int channels, Content kind, bool opaque) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * channels);
+  const float c0[4] = {0.1f, 0.3f, 0.6f, 0.2f}, c1[4] = {0.9f, 0.7f, 0.2f, 1.0f};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+      const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+      const float t = 0.5f + 0.5f * std::sin(3.0f * fx + 2.0f * fy * fy);
+      const float grain = bake::noise::hash_unit(bake::noise::hash3i(x, y, 0, 7u)) - 0.5f;
+      for (int c = 0; c < channels; ++c) {
+        float v = 0.0f;
+        switch (kind) {
+          case Content::kRamp: v = c0[c] + (c1[c] - c0[c]) * t; break;
+          case Content::kPlanar: v = c == 0 ? fx : c == 1 ? fy : c == 2 ? 0.5f * (fx + fy) : 1.0f - 0.6f * fx * fy; break;
+          case Content::kNoisy:
+            v = c0[c] + (c1[c] - c0[c]) * t + 0.25f * grain +
+                0.03f * (bake::noise::hash_unit(bake::noise::hash3i(x, y, c + 1, 7u)) - 0.5f);
+            break;
+        }
+        if (opaque && c == 3) v = 1.0f;
+        px[(static_cast<std::size_t>(y) * w + x) * channels + c] = bake::unorm8(v);
+      }
+    }
+  }
+  return px;
+}
+
+double psnr(const std::vector<std::uint8_t>& ref, int ref_channels, const std::vector<std::uint8_t>& rgba,
+            int channels_compared) {
+  double se = 0.0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < ref.size() / ref_channels; ++i) {
+    for (int c = 0; c < channels_compared; ++c) {
+      const double d = static_cast<double>(ref[i * ref_channels + c]) - static_cast<double>(rgba[i * 4 + c]);
+      se += d * d;
+      ++n;
+    }
+  }
+  const double mse = se / static_cast<double>(n);
+  return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(BlockCompression, RoundTripQualityByFormatAndContent) {
+  struct Case {
+    BlockFormat format;
+    Content content;
+    bool opaque;
+    double min_psnr;
+    const char* label;
+  };
+  // Floors sit a little under what the encoders reach; a broken endpoint fit,
+  // index search or bit layout drops far below them.
+  const Case cases[] = {
+      {BlockFormat::kBc7, Content::kRamp, false, 45.0, "bc7_ramp_rgba"},
+      {BlockFormat::kBc7, Content::kRamp, true, 45.0, "bc7_ramp_opaque"},
+      {BlockFormat::kBc7, Content::kPlanar, false, 40.0, "bc7_planar_rgba"},
+      {BlockFormat::kBc7, Content::kNoisy, false, 34.0, "bc7_noisy_rgba"},
+      {BlockFormat::kBc7, Content::kNoisy, true, 34.0, "bc7_noisy_opaque"},
+      {BlockFormat::kBc1, Content::kRamp, true, 38.0, "bc1_ramp"},
+      {BlockFormat::kBc1, Content::kPlanar, true, 36.0, "bc1_planar"},
+      {BlockFormat::kBc1, Content::kNoisy, true, 28.0, "bc1_noisy"},
+      {BlockFormat::kBc4, Content::kRamp, true, 45.0, "bc4_ramp"},
+      {BlockFormat::kBc4, Content::kNoisy, true, 34.0, "bc4_noisy"},
+      {BlockFormat::kBc5, Content::kPlanar, true, 45.0, "bc5_planar"},
+      {BlockFormat::kBc5, Content::kNoisy, true, 34.0, "bc5_noisy"},
+  };
+  for (const Case& c : cases) {
+    const int ch = channels_of(c.format);
+    const std::vector<std::uint8_t> src = make_content(64, 64, ch, c.content, c.opaque);
+    const std::vector<std::uint8_t> blocks = bake::compress_image(c.format, src.data(), 64, 64);
+    ASSERT_EQ(blocks.size(), bake::compressed_size(c.format, 64, 64)) << c.label;
+    const std::vector<std::uint8_t> rgba = test::decode_blocks(decode_format(c.format), blocks, 64, 64);
+    const int compared = c.format == BlockFormat::kBc1 ? 3 : ch;
+    const double p = psnr(src, ch, rgba, compared);
+    RecordProperty(c.label, std::to_string(p));
+    std::printf("%-18s %.2f dB\n", c.label, p);
+    EXPECT_GT(p, c.min_psnr) << c.label;
+  }
+}
+
+TEST(BlockCompression, Bc7ConstantBlocksAreNearlyExactAndAnchorsHold) {
+  // Odd and even channels mixed in one colour: the shared low bit of each
+  // endpoint cannot match them all, so the encoder must interpolate.
+  const std::uint8_t colours[][4] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 128, 77}, {1, 2, 3, 254}, {37, 200, 91, 13}};
+  for (const auto& col : colours) {
+    std::uint8_t px[64];
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 4; ++c) px[i * 4 + c] = col[c];
+    std::uint8_t block[16];
+    bake::encode_bc7_block(px, block);
+    const std::vector<std::uint8_t> out =
+        test::decode_blocks(DecodeFormat::kBc7, std::vector<std::uint8_t>(block, block + 16), 4, 4);
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 4; ++c) EXPECT_LE(std::abs(out[i * 4 + c] - col[c]), 1) << "channel " << c;
+  }
+}
+
+TEST(BlockCompression, Bc7UsesSeparateAlphaWhenAlphaRunsAgainstColour) {
+  // Colour ramps left to right, alpha top to bottom: no single RGBA line fits,
+  // the separate-alpha mode does.
+  std::uint8_t px[64];
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      std::uint8_t* p = px + (y * 4 + x) * 4;
+      p[0] = static_cast<std::uint8_t>(40 + 60 * x);
+      p[1] = static_cast<std::uint8_t>(200 - 50 * x);
+      p[2] = 90;
+      p[3] = static_cast<std::uint8_t>(255 - 85 * y);
+    }
+  }
+  std::uint8_t block[16];
+  bake::encode_bc7_block(px, block);
+  int modes[8] = {};
+  const std::vector<std::uint8_t> out =
+      test::decode_blocks(DecodeFormat::kBc7, std::vector<std::uint8_t>(block, block + 16), 4, 4, modes);
+  EXPECT_EQ(modes[5], 1);
+  for (int i = 0; i < 64; ++i) EXPECT_LE(std::abs(out[i] - px[i]), 4) << "byte " << i;
+}
+
+TEST(BlockCompression, TinyLevelsTakeOneWholeBlock) {
+  for (const BlockFormat f : {BlockFormat::kBc1, BlockFormat::kBc4, BlockFormat::kBc5, BlockFormat::kBc7}) {
+    for (const int size : {1, 2, 4, 5}) {
+      const int ch = channels_of(f);
+      const std::vector<std::uint8_t> src = make_content(size, size, ch, Content::kRamp, true);
+      const std::vector<std::uint8_t> blocks = bake::compress_image(f, src.data(), size, size);
+      const std::size_t blocks_per_side = static_cast<std::size_t>((size + 3) / 4);
+      EXPECT_EQ(blocks.size(), blocks_per_side * blocks_per_side * static_cast<std::size_t>(bake::block_bytes(f)));
+      const std::vector<std::uint8_t> rgba = test::decode_blocks(decode_format(f), blocks, size, size);
+      EXPECT_GT(psnr(src, ch, rgba, f == BlockFormat::kBc1 ? 3 : ch), 28.0) << size;
+    }
+  }
+}
+
+TEST(GameImages, SrgbMipsAverageInLinearLight) {
+  // Black and white texels: the mean is linear 0.5, which is sRGB byte 188,
+  // not the byte mean 128.
+  bake::ImageF img(2, 2, 3);
+  for (int i = 0; i < 2; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      img.at(i, i)[c] = 1.0f;
+      img.at(1 - i, i)[c] = 0.0f;
+    }
+  }
+  const std::vector<bake::ImageF> chain = bake::mip_chain(img);
+  ASSERT_EQ(chain.size(), 2u);
+  const std::vector<std::uint8_t> srgb = bake::to_bytes(chain[1], 0x7u);
+  const std::vector<std::uint8_t> linear = bake::to_bytes(chain[1], 0x0u);
+  EXPECT_EQ(srgb[0], 188);
+  EXPECT_EQ(linear[0], 128);
+}
+
+TEST(GameImages, FlatImagesTileSeamlessly) {
+  // The step across each wrap-around edge must look like the step between
+  // two neighbouring rows or columns in the middle of the image.
+  const auto check = [](const bake::ImageF& img, const char* label) {
+    // Mean absolute step between column x and x + 1 (row y and y + 1), the
+    // last one wrapping around to 0.
+    const auto step_x = [&](int x) {
+      double sum = 0.0;
+      for (int y = 0; y < img.height; ++y)
+        for (int c = 0; c < img.channels; ++c)
+          sum += std::fabs(static_cast<double>(img.at((x + 1) % img.width, y)[c] - img.at(x, y)[c]));
+      return sum;
+    };
+    const auto step_y = [&](int y) {
+      double sum = 0.0;
+      for (int x = 0; x < img.width; ++x)
+        for (int c = 0; c < img.channels; ++c)
+          sum += std::fabs(static_cast<double>(img.at(x, (y + 1) % img.height)[c] - img.at(x, y)[c]));
+      return sum;
+    };
+    double inner_x = 0.0, inner_y = 0.0;
+    for (int x = 0; x + 1 < img.width; ++x) inner_x += step_x(x) / (img.width - 1);
+    for (int y = 0; y + 1 < img.height; ++y) inner_y += step_y(y) / (img.height - 1);
+    EXPECT_LT(step_x(img.width - 1), inner_x * 2.0) << label;
+    EXPECT_LT(step_y(img.height - 1), inner_y * 2.0) << label;
+  };
+  for (int r = 0; r < 3; ++r) check(bake::generate_rock(r, 128), "rock");
+  check(bake::generate_sky_bg(256, 128), "sky bg");
+  check(bake::generate_sky_overlay(256, 128), "sky overlay");
+}
+
+int levels_for(int size) {
+  int n = 1;
+  while (size > 1) size >>= 1, ++n;
+  return n;
+}
+
+struct Expected {
+  int width, height, channels;
+};
+
+const std::map<std::string, Expected>& expected_images() {
+  static const std::map<std::string, Expected> images = {
+      {"sky.bg", {2048, 1024, 3}},        {"sky.overlay", {2048, 1024, 4}},  {"sky.stars_big", {1024, 1024, 4}},
+      {"sky.stars_small", {1024, 1024, 4}}, {"asteroid.rock0", {512, 512, 3}}, {"asteroid.rock1", {512, 512, 3}},
+      {"asteroid.rock2", {512, 512, 3}},
+  };
+  return images;
+}
+
+const std::map<std::string, std::string>& loose_paths() {
+  static const std::map<std::string, std::string> paths = {
+      {"sky.bg", "assets/bgs/Nebula Blue.png"},
+      {"sky.overlay", "assets/bgs/Nebula Aqua-Pink.png"},
+      {"sky.stars_big", "assets/bgs/Stars-Big_1_1_PC.png"},
+      {"sky.stars_small", "assets/bgs/Stars Small_1.png"},
+      {"asteroid.rock0", "assets/asteroids/1.jpg"},
+      {"asteroid.rock1", "assets/asteroids/2.jpg"},
+      {"asteroid.rock2", "assets/asteroids/3.jpg"},
+  };
+  return paths;
+}
+
+void expect_image(const std::vector<std::uint8_t>& bytes, const Expected& e, int shrink, const std::string& label) {
+  int w = 0, h = 0, n = 0;
+  ASSERT_EQ(stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n), 1) << label;
+  EXPECT_EQ(w, e.width >> shrink) << label;
+  EXPECT_EQ(h, e.height >> shrink) << label;
+  EXPECT_EQ(n, e.channels) << label;
+  stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 0);
+  ASSERT_NE(px, nullptr) << label << ": " << stbi_failure_reason();
+  stbi_image_free(px);
+}
+
+// Checks names, order and exact sizes of every face blob in `entries`.
+void expect_faces(const std::vector<bake::PakEntry>& entries, int shrink) {
+  std::size_t k = 0;
+  for (const bake::PlanetCubemapSpec& spec : bake::kPlanetCubemaps) {
+    const int size = spec.size >> shrink;
+    for (int m = 0; m < levels_for(size); ++m) {
+      const int d = std::max(1, size >> m);
+      for (int f = 0; f < 6; ++f, ++k) {
+        ASSERT_LT(k, entries.size());
+        EXPECT_EQ(entries[k].name, bake::face_entry_name(spec.name, f, m));
+        EXPECT_EQ(entries[k].bytes.size(),
+                  static_cast<std::size_t>((d + 3) / 4) * ((d + 3) / 4) * bake::block_bytes(spec.format))
+            << entries[k].name;
+      }
+    }
+  }
+}
+
+TEST(GameImages, ReducedBakeIsCompleteDecodableAndDeterministic) {
+  constexpr int kShrink = 4;
+  bake::BakeOutput a, b;
+  bake::bake_game_images(a, bake::GameImageOptions{1, kShrink, {}});
+  bake::bake_game_images(b, bake::GameImageOptions{3, kShrink, {}});
+
+  // Same bytes whatever the thread count.
+  ASSERT_EQ(a.entries.size(), b.entries.size());
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    EXPECT_EQ(a.entries[i].name, b.entries[i].name);
+    EXPECT_TRUE(a.entries[i].bytes == b.entries[i].bytes) << a.entries[i].name;
+  }
+  ASSERT_EQ(a.loose.size(), b.loose.size());
+  for (std::size_t i = 0; i < a.loose.size(); ++i) EXPECT_TRUE(a.loose[i].bytes == b.loose[i].bytes);
+
+  expect_faces(a.entries, kShrink);
+  std::size_t faces = 0;
+  for (const bake::PlanetCubemapSpec& spec : bake::kPlanetCubemaps) faces += 6u * levels_for(spec.size >> kShrink);
+  ASSERT_EQ(a.entries.size(), faces + 7);
+
+  // Every image is in the pak and, with the same bytes, at its loose path.
+  ASSERT_EQ(a.loose.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const bake::PakEntry& e = a.entries[faces + i];
+    ASSERT_TRUE(expected_images().count(e.name)) << e.name;
+    expect_image(e.bytes, expected_images().at(e.name), kShrink, e.name);
+    EXPECT_EQ(a.loose[i].relative.generic_string(), loose_paths().at(e.name));
+    EXPECT_TRUE(a.loose[i].bytes == e.bytes) << e.name;
+  }
+}
+
+TEST(GameImages, PlanetHasOceansLandCloudsAndLightsInPlausibleShares) {
+  bake::BakeOutput out;
+  bake::bake_game_images(out, bake::GameImageOptions{2, 3, {}});
+  std::map<std::string, const std::vector<std::uint8_t>*> by_name;
+  for (const bake::PakEntry& e : out.entries) by_name[e.name] = &e.bytes;
+  const auto mean_of = [&](const char* map, BlockFormat f, int size, int channel, float threshold) {
+    double above = 0.0;
+    for (int face = 0; face < 6; ++face) {
+      const auto rgba = test::decode_blocks(decode_format(f), *by_name.at(bake::face_entry_name(map, face, 0)), size, size);
+      for (std::size_t i = 0; i < rgba.size(); i += 4)
+        above += rgba[i + channel] > static_cast<std::uint8_t>(threshold * 255.0f) ? 1.0 : 0.0;
+    }
+    return above / (6.0 * size * size);
+  };
+  const double ocean = mean_of("earth.spec_mask", BlockFormat::kBc4, 64, 0, 0.5f);
+  const double cloud = mean_of("earth.clouds", BlockFormat::kBc4, 64, 0, 0.3f);
+  const double lit = mean_of("earth.night_albedo", BlockFormat::kBc7, 64, 3, 0.1f);
+  const double green = mean_of("earth.vegetation", BlockFormat::kBc4, 128, 0, 0.3f);
+  EXPECT_GT(ocean, 0.5);
+  EXPECT_LT(ocean, 0.8);
+  EXPECT_GT(cloud, 0.3);
+  EXPECT_LT(cloud, 0.85);
+  EXPECT_GT(lit, 0.005);
+  EXPECT_LT(lit, 0.2);
+  EXPECT_GT(green, 0.03);
+  EXPECT_LT(green, 1.0 - ocean);
+}
+
+TEST(BakedGameData, PakHoldsEveryPlanetFaceWithItsExactSizeAndTheImages) {
+  const std::filesystem::path build = ZELVO_BINARY_DIR;
+  AssetStore store;
+  ASSERT_TRUE(store.try_load_pak(build / "zelvo.pak"));
+  std::vector<bake::PakEntry> faces;
+  for (const bake::PlanetCubemapSpec& spec : bake::kPlanetCubemaps) {
+    for (int m = 0; m < levels_for(spec.size); ++m) {
+      for (int f = 0; f < 6; ++f) {
+        const std::string name = bake::face_entry_name(spec.name, f, m);
+        faces.push_back({name, store.read_required(name.c_str()).data});
+      }
+    }
+  }
+  EXPECT_EQ(faces.size(), 432u);
+  expect_faces(faces, 0);
+  std::size_t earth_entries = 0;
+  for (const auto& [name, entry] : store.entries) earth_entries += name.rfind("earth.", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(earth_entries, 432u);
+
+  for (const auto& [name, e] : expected_images()) {
+    const AssetBlob blob = store.read_required(name.c_str());
+    expect_image(blob.data, e, 0, name);
+    const std::filesystem::path loose = build / loose_paths().at(name);
+    std::vector<std::uint8_t> loose_bytes;
+    ASSERT_TRUE(detail::read_regular_file(loose, loose_bytes)) << loose.string();
+    EXPECT_TRUE(loose_bytes == blob.data) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
