@@ -11,7 +11,7 @@
 #include "tools/bake_font.h"
 #include "tools/bake_shaders.h"
 #include "tools/pak_writer.h"
-#include "tools/texgen/texgen.h"
+#include "tools/texgen/image_bundle.h"
 
 namespace zelvo::bake {
 namespace fs = std::filesystem;
@@ -67,7 +67,9 @@ BakeOutput run_bake_modules(const BakeConfig& config) {
   BakeOutput out;
   bake_shaders(out, config);
   bake_font(out, config);
-  bake_game_images(out, GameImageOptions{config.threads, 0, config.contact_sheet_dir});
+  if (!config.image_bundle.empty()) {
+    decode_image_bundle(read_input_file(config.image_bundle), config.image_bundle.string(), out);
+  }
   return out;
 }
 

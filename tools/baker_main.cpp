@@ -2,10 +2,9 @@
 // files under assets/ from the sources in the repository.
 //
 //   zelvo_baker --source <repo> --font <ttf> --out <build dir>
-//               [--threads <n>] [--contact-sheets <dir>]
+//               [--images <bundle from zelvo_image_baker>]
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -15,8 +14,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: zelvo_baker --source <repo> --font <ttf> --out <dir> [--threads <n>] [--contact-sheets <dir>]\n",
-             stderr);
+  std::fputs("usage: zelvo_baker --source <repo> --font <ttf> --out <dir> [--images <bundle>]\n", stderr);
   return 2;
 }
 
@@ -34,13 +32,8 @@ int main(int argc, char** argv) {
       config.font_file = value;
     } else if (arg == "--out") {
       config.output_dir = value;
-    } else if (arg == "--threads") {
-      char* end = nullptr;
-      const long n = std::strtol(value, &end, 10);
-      if (end == value || *end != '\0' || n < 0 || n > 256) return usage();
-      config.threads = static_cast<int>(n);
-    } else if (arg == "--contact-sheets") {
-      config.contact_sheet_dir = value;
+    } else if (arg == "--images") {
+      config.image_bundle = value;
     } else {
       return usage();
     }

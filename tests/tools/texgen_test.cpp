@@ -16,6 +16,7 @@
 #include "tools/texgen/bc_encode.h"
 #include "tools/texgen/gen_flat.h"
 #include "tools/texgen/image.h"
+#include "tools/texgen/image_bundle.h"
 #include "tools/texgen/noise.h"
 #include "tools/texgen/texgen.h"
 #include "tools/bc_decode.h"
@@ -373,6 +374,62 @@ TEST(BakedGameData, PakHoldsEveryPlanetFaceWithItsExactSizeAndTheImages) {
     std::vector<std::uint8_t> loose_bytes;
     ASSERT_TRUE(detail::read_regular_file(loose, loose_bytes)) << loose.string();
     EXPECT_TRUE(loose_bytes == blob.data) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST(ImageBundle, RoundTripsAndRefusesDamage) {
+  bake::BakeOutput out;
+  out.entries.push_back({"earth.albedo.face0.mip0", {1, 2, 3}});
+  out.entries.push_back({"sky.bg", {}});
+  out.loose.push_back({"assets/bgs/Nebula Blue.png", {9, 8}});
+  const std::vector<std::uint8_t> bytes = bake::encode_image_bundle(out);
+
+  bake::BakeOutput back;
+  back.entries.push_back({"font.body", {7}});  // existing output is kept, the bundle appended
+  bake::decode_image_bundle(bytes, "b", back);
+  ASSERT_EQ(back.entries.size(), 3u);
+  EXPECT_EQ(back.entries[1].name, "earth.albedo.face0.mip0");
+  EXPECT_EQ(back.entries[1].bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(back.entries[2].bytes.empty());
+  ASSERT_EQ(back.loose.size(), 1u);
+  EXPECT_EQ(back.loose[0].relative.generic_string(), "assets/bgs/Nebula Blue.png");
+  EXPECT_EQ(back.loose[0].bytes, (std::vector<std::uint8_t>{9, 8}));
+
+  struct Damage {
+    const char* label;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<std::uint8_t> bad_magic = bytes;
+  bad_magic[0] = 'X';
+  std::vector<std::uint8_t> huge_size = bytes;
+  huge_size[12 + 4 + 23 + 7] = 0x7f;  // top byte of the first entry's 64-bit size
+  std::vector<std::uint8_t> trailing = bytes;
+  trailing.push_back(0);
+  const Damage cases[] = {
+      {"empty", {}, "truncated"},
+      {"magic", bad_magic, "bad magic"},
+      {"cut", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1), "truncated"},
+      {"huge size", huge_size, "truncated"},
+      {"trailing", trailing, "trailing bytes"},
+  };
+  for (const Damage& d : cases) {
+    bake::BakeOutput sink;
+    try {
+      bake::decode_image_bundle(d.bytes, "game_images.bundle", sink);
+      ADD_FAILURE() << d.label << ": accepted";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("damaged image bundle game_images.bundle: "), std::string::npos) << what;
+      EXPECT_NE(what.find(d.message), std::string::npos) << d.label << ": " << what;
+    }
+    EXPECT_TRUE(sink.entries.empty() && sink.loose.empty()) << d.label;
   }
 }
 
