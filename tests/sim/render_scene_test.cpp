@@ -51,8 +51,39 @@ TEST(RenderScene, PlainValues) {
   EXPECT_EQ(s.aim_point, glm::vec3(1.0f, 2.0f, 3.0f));
   EXPECT_TRUE(s.overlays);
   EXPECT_EQ(s.asteroids, &sim->asteroids);
-  EXPECT_EQ(s.projectiles.data, sim->projectiles.data());
-  EXPECT_EQ(s.particles.count, sim->particles.items.size());
+}
+
+TEST(RenderScene, ViewsShowTheSimulationsContainers) {
+  auto sim = seeded_sim();
+  sim->tick(test::playing_frame(0.016f, 1.0f));
+  sim->projectiles.resize(3);
+  sim->enemy_projectiles.items.resize(2);
+  sim->particles.items.resize(5);
+  sim->shockwaves.items.resize(4);
+  sim->popups.resize(1);
+  sim->lobe_pickup_draws.resize(2);
+  sim->pickup_draws.resize(3);
+  sim->enemy_draws.resize(4);
+  sim->ribbons.resize(2);
+  const RenderScene s = sim->build_render_scene(1.0f, true);
+  const auto same = [](auto view, const auto& container) {
+    return view.data == container.data() && view.count == container.size();
+  };
+  EXPECT_TRUE(same(s.threats, sim->threat_positions));
+  EXPECT_EQ(s.threats.size(), 5u);  // the opening field
+  EXPECT_TRUE(same(s.projectiles, sim->projectiles));
+  EXPECT_TRUE(same(s.enemy_shots, sim->enemy_projectiles.items));
+  EXPECT_TRUE(same(s.particles, sim->particles.items));
+  EXPECT_TRUE(same(s.shockwaves, sim->shockwaves.items));
+  EXPECT_TRUE(same(s.lobe_pickups, sim->lobe_pickup_draws));
+  EXPECT_TRUE(same(s.pickups, sim->pickup_draws));
+  EXPECT_TRUE(same(s.enemies, sim->enemy_draws));
+  EXPECT_TRUE(same(s.popups, sim->popups));
+  EXPECT_TRUE(same(s.ribbons, sim->ribbons));
+  EXPECT_TRUE(same(s.lights, sim->lights));
+  EXPECT_EQ(s.asteroids, &sim->asteroids);
+  EXPECT_EQ(s.active_cells.count, sim->active_cells.count);
+  EXPECT_EQ(s.active_cells.count, 1);  // the cell under the ship
 }
 
 TEST(RenderScene, ShieldDangerAndDeathTime) {
