@@ -498,6 +498,17 @@ TEST(GameSimulationText, BannerAndPopupCopiesAreBoundedAndTerminated) {
   EXPECT_EQ(std::strlen(p.text), 23u);
 }
 
+TEST(GameSimulationDev, SpawnAsteroidLogsTheNewTotal) {
+  test::LogCapture log;
+  auto sim = seeded_sim();
+  sim->dev_spawn_asteroid(AsteroidMaterial::Gold, "gold");
+  ASSERT_EQ(sim->asteroids.size(), 6u);
+  EXPECT_TRUE(log.contains("info|spawned gold asteroid, total 6"));
+  EXPECT_EQ(sim->asteroids.state[5], AsteroidState::Approaching);
+  EXPECT_EQ(sim->asteroids.material[5], AsteroidMaterial::Gold);
+  EXPECT_NEAR(glm::length(sim->asteroids.position[5]), 15.0f, 1e-3f);
+}
+
 TEST(GameSimulationDev, SpawnEnemyUsesTheArchetypeRadius) {
   auto sim = seeded_sim();
   sim->spawn_enemy(EnemyArchetype::Driller, AsteroidMaterial::Gold);
