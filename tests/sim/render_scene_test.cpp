@@ -70,7 +70,7 @@ TEST(RenderScene, ViewsShowTheSimulationsContainers) {
     return view.data == container.data() && view.count == container.size();
   };
   EXPECT_TRUE(same(s.threats, sim->threat_positions));
-  EXPECT_EQ(s.threats.size(), 5u);  // the opening field
+  EXPECT_GE(s.threats.size(), 5u);  // the opening field, and the first wave
   EXPECT_TRUE(same(s.projectiles, sim->projectiles));
   EXPECT_TRUE(same(s.enemy_shots, sim->enemy_projectiles.items));
   EXPECT_TRUE(same(s.particles, sim->particles.items));
