@@ -115,13 +115,32 @@ Terrain sample_terrain(const PlanetParams& params, V3 d) {
     const float habitable = smoothstep(0.12f, 0.40f, t.temp) * smoothstep(0.18f, 0.40f, t.moist) *
                             (1.0f - smoothstep(0.22f, 0.45f, t.elevation));
     if (habitable > 0.0f) {
-      const float coast = 1.0f + 1.4f * (1.0f - smoothstep(0.0f, 0.07f, a));
-      const float region = smoothstep(0.05f, 0.55f, noise::fbm3(d * 3.6f + V3{7.0f, 3.0f, 1.0f}, 4, kSeed + 70) + 0.15f);
-      const float towns = noise::fbm3(d * 42.0f, 3, kSeed + 80);
-      const float city = smoothstep(0.18f, 0.62f, towns);
-      const float speck = smoothstep(0.25f, 0.75f, noise::gradient3(d * 170.0f, kSeed + 81));
-      const float sprawl = smoothstep(-0.1f, 0.35f, towns);
-      t.lights = saturate(habitable * region * coast * (0.85f * city + 0.5f * speck * sprawl));
+      const float coast = 1.0f + 1.2f * (1.0f - smoothstep(0.0f, 0.07f, a));
+      const float region =
+          smoothstep(0.0f, 0.5f, noise::fbm3(d * 3.6f + V3{7.0f, 3.0f, 1.0f}, 4, kSeed + 70) + 0.2f);
+      const float people = saturate(habitable * region * coast);
+      // Cities and towns sit at feature points; a point hosts a settlement
+      // with a chance that follows the local population, its size drawn
+      // from the point's hash. Faint roads follow the cell borders.
+      float light = 0.0f;
+      const struct {
+        float freq, size, bright;
+        std::uint32_t seed;
+      } scales[2] = {{16.0f, 0.30f, 1.0f, kSeed + 80}, {48.0f, 0.22f, 0.55f, kSeed + 81}};
+      for (const auto& sc : scales) {
+        const noise::Cellular cell = noise::cellular3(d * sc.freq, sc.seed);
+        const float chance = noise::hash_unit(noise::hash_u32(cell.id ^ 0xc17eu));
+        if (chance < people * 0.85f) {
+          const float size = sc.size * (0.35f + 0.65f * noise::hash_unit(cell.id));
+          const float core = std::exp(-(cell.f1 * cell.f1) / (size * size));
+          const float sprawl = std::exp(-cell.f1 / (size * 1.4f)) * 0.08f;
+          light = std::max(light, sc.bright * (core + sprawl));
+        }
+      }
+      const noise::Cellular roads = noise::cellular3(d * 48.0f, kSeed + 81);
+      const float road = (1.0f - smoothstep(0.0f, 0.05f, roads.f2 - roads.f1)) * 0.10f * people;
+      const float speck = smoothstep(0.5f, 0.9f, noise::gradient3(d * 260.0f, kSeed + 82)) * 0.12f * people;
+      t.lights = saturate((light + road + speck) * smoothstep(0.05f, 0.3f, people));
     }
   }
   return t;

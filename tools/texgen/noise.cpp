@@ -208,4 +208,29 @@ Cellular cellular2p(float px, float py, int period_x, int period_y, std::uint32_
   return c;
 }
 
+Cellular cellular3(V3 p, std::uint32_t seed) {
+  const float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
+  Cellular c{1e9f, 1e9f, 0};
+  for (int dz = -1; dz <= 1; ++dz) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const std::uint32_t h = hash3i(ix + dx, iy + dy, iz + dz, seed);
+        const V3 q{static_cast<float>(ix + dx) + hash_unit(h), static_cast<float>(iy + dy) + hash_unit(hash_u32(h)),
+                   static_cast<float>(iz + dz) + hash_unit(hash_u32(h + 1u))};
+        const V3 d = q - p;
+        const float dist = std::sqrt(dot(d, d));
+        if (dist < c.f1) {
+          c.f2 = c.f1;
+          c.f1 = dist;
+          c.id = h;
+        } else if (dist < c.f2) {
+          c.f2 = dist;
+        }
+      }
+    }
+  }
+  return c;
+}
+
 }  // namespace zelvo::bake::noise

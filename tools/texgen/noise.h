@@ -50,5 +50,7 @@ struct Cellular {
   std::uint32_t id = 0;  // hash of the nearest point's cell
 };
 Cellular cellular2p(float x, float y, int period_x, int period_y, std::uint32_t seed);
+// The same in three dimensions (not periodic).
+Cellular cellular3(V3 p, std::uint32_t seed);
 
 }  // namespace zelvo::bake::noise
