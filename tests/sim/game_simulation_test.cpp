@@ -378,6 +378,21 @@ TEST(GameSimulationScoring, KillsInTheFrameOfAShipHitScoreAtMultiplierOne) {
   EXPECT_EQ(sim->multiplier, 2);
 }
 
+TEST(GameSimulationScoring, TheFrameThatLosesTheRunStillScoresItsKills) {
+  auto sim = seeded_sim();
+  sim->lives = 1;
+  add_doomed_skimmer(*sim, 0.01f);
+  sim->enemy_projectiles.items.push_back(shot_at(sim->ship_position()));
+  sim->tick(playing_frame(0.01f, 1.0f));
+  EXPECT_TRUE(sim->game_over);
+  EXPECT_EQ(sim->score, 100u);
+  // From the next frame on nothing is scored or moved.
+  add_doomed_skimmer(*sim, 0.01f);
+  sim->tick(playing_frame(0.01f, 1.01f));
+  EXPECT_EQ(sim->score, 100u);
+  EXPECT_EQ(sim->enemies.items.size(), 1u);
+}
+
 TEST(GameSimulationShipHit, ShotTouchTestSweepsTheLastMovement) {
   const glm::vec3 ship(0.0f, 2.48f, 0.0f);
   struct Case {
