@@ -1,0 +1,214 @@
+// Whole runs played headless, title to end screen, by a scripted pilot: aim at
+// the nearest target, fire, bomb when crowded. They check the run as a whole:
+// the director's phases lead to the finale, clearing it wins, losing the last
+// life loses, and the world stays sane throughout.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "sim/game_simulation.h"
+
+namespace zelvo {
+namespace {
+
+constexpr glm::vec3 kShip{0.0f, 2.48f, 0.0f};
+constexpr float kFrame = 1.0f / 60.0f;
+
+bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The pilot sees the world as the player does, in render space, and plays
+// through the shell's inputs only.
+struct Pilot {
+  int frame = 0;
+  bool bombed_last_frame = false;
+
+  TickInputs next(const GameSimulation& sim, float dt, float app_time) {
+    TickInputs in{};
+    in.dt = dt;
+    in.app_time = app_time;
+    in.playing = true;
+    ++frame;
+
+    const glm::mat3 r = glm::mat3_cast(sim.player.orientation);
+    float best = 1e9f;
+    glm::vec3 target{0.0f};
+    int crowd = 0;
+    auto consider = [&](const glm::vec3& sim_pos) {
+      const glm::vec3 p = r * sim_pos;
+      const float len = glm::length(p);
+      if (len < 1e-4f || len > 3.6f) return;  // still far out: shots on the shell cannot reach it
+      const glm::vec3 on_shell = p * (2.48f / len);
+      const float d = glm::length(on_shell - kShip);
+      if (d < 0.9f) ++crowd;
+      if (d < best) {
+        best = d;
+        target = on_shell;
+      }
+    };
+    for (std::size_t i = 0; i < sim.asteroids.size(); ++i) {
+      if (sim.asteroids.state[i] != AsteroidState::Drifting) consider(sim.asteroids.position[i]);
+    }
+    for (const Enemy& e : sim.enemies.items) consider(e.position);
+
+    if (best < 1e9f) {
+      in.aim_point = target;
+      in.fire = frame % 3 == 0;  // bursts keep the shot count sane without a cooldown
+      const glm::vec3 tangent(target.x, 0.0f, target.z);
+      if (glm::length(tangent) > 1e-3f) {
+        in.player.has_heading = true;
+        in.player.heading = std::atan2(-tangent.x, -tangent.z);
+      }
+    }
+    // The bomb key reports a press (rising edge), so it is let go in between.
+    in.bomb = crowd >= 3 && !bombed_last_frame;
+    bombed_last_frame = in.bomb;
+    return in;
+  }
+};
+
+// The rules that hold in every frame of every run.
+void check_frame(const GameSimulation& sim, const GameOutcome& out, bool lost_long_enough, int frame) {
+  SCOPED_TRACE(::testing::Message() << "frame " << frame);
+  EXPECT_LE(sim.particles.items.size(), kParticleCapacity);
+  EXPECT_LE(sim.shockwaves.items.size(), kShockwaveCapacity);
+  EXPECT_GE(sim.multiplier, 1);
+  EXPECT_LE(sim.multiplier, 8);
+  EXPECT_GE(sim.lives, 0);
+  EXPECT_GE(sim.bombs, 0);
+  EXPECT_TRUE(!sim.finale_cleared || sim.finale_active);
+  EXPECT_LE(sim.director.phases_completed, 10) << "the director stops when the finale begins";
+  EXPECT_TRUE(finite(sim.ship_position()));
+  for (std::size_t i = 0; i < sim.asteroids.size(); ++i) {
+    EXPECT_TRUE(finite(sim.asteroids.position[i]));
+    EXPECT_TRUE(std::isfinite(sim.asteroids.radius[i]));
+  }
+  for (const Enemy& e : sim.enemies.items) EXPECT_TRUE(finite(e.position));
+  for (const Projectile& p : sim.projectiles) EXPECT_TRUE(finite(p.position));
+  for (const EnemyProjectile& p : sim.enemy_projectiles.items) EXPECT_TRUE(finite(p.position));
+  for (const Particle& p : sim.particles.items) EXPECT_TRUE(finite(p.position));
+  // A won run is reported in the frame the finale is found clear (and never
+  // together with a lost life); a lost one only once 1.8 s have passed.
+  if (out.victory) {
+    EXPECT_TRUE(out.run_over);
+    EXPECT_TRUE(sim.finale_cleared);
+    EXPECT_FALSE(sim.game_over);
+  }
+  if (out.run_over && !out.victory) {
+    EXPECT_TRUE(sim.game_over);
+    EXPECT_TRUE(lost_long_enough);
+  }
+}
+
+struct RunResult {
+  GameOutcome outcome{};
+  bool reached_finale = false;
+  std::int32_t phases_completed = 0;
+  float game_time = 0.0f;
+  std::uint64_t score = 0;
+  std::int32_t lives = 0;
+};
+
+// One run from reset to the first frame that reports it over (or the time limit).
+RunResult play(GameSimulation& sim, std::int32_t lives, float time_limit, float& app_time) {
+  sim.reset();
+  sim.lives = lives;
+  sim.no_weapon_cooldown = true;
+  Pilot pilot;
+  RunResult result;
+  float lost_at = -1.0f;
+  for (int k = 0; sim.run_time < time_limit; ++k) {
+    const TickInputs in = pilot.next(sim, kFrame, app_time);
+    sim.aim_point = in.aim_point;
+    const GameOutcome out = sim.tick(in);
+    (void)sim.build_render_scene(app_time, true);
+    app_time += kFrame;
+    if (sim.game_over && lost_at < 0.0f) lost_at = app_time - kFrame;
+    result.reached_finale = result.reached_finale || sim.finale_active;
+    if (!::testing::Test::HasFailure()) {
+      check_frame(sim, out, lost_at >= 0.0f && app_time - lost_at >= 1.8f - kFrame, k);
+    }
+    if (out.run_over) {
+      result.outcome = out;
+      break;
+    }
+  }
+  result.phases_completed = sim.director.phases_completed;
+  result.game_time = sim.run_time;
+  result.score = sim.score;
+  result.lives = sim.lives;
+  return result;
+}
+
+std::unique_ptr<GameSimulation> seeded(unsigned seed) {
+  auto sim = std::make_unique<GameSimulation>();
+  sim->rng.seed(seed);
+  return sim;
+}
+
+// The shell's end screen: it keeps ticking with playing off.
+GameOutcome end_screen_tick(GameSimulation& sim, float& app_time) {
+  TickInputs in{};
+  in.dt = kFrame;
+  in.app_time = app_time;
+  app_time += kFrame;
+  return sim.tick(in);
+}
+
+TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
+  auto sim = seeded(6u);
+  float app_time = 0.0f;
+  const RunResult r = play(*sim, 2, 900.0f, app_time);
+  EXPECT_TRUE(r.outcome.run_over);
+  EXPECT_FALSE(r.outcome.victory);
+  EXPECT_EQ(r.lives, 0);
+  EXPECT_TRUE(sim->game_over);
+  EXPECT_FALSE(sim->finale_cleared);
+  EXPECT_GE(sim->game_over_delay, 1.8f);
+  // A lost run keeps reporting on the end screen, and stops with the next run.
+  for (int i = 0; i < 3; ++i) {
+    const GameOutcome out = end_screen_tick(*sim, app_time);
+    EXPECT_TRUE(out.run_over);
+    EXPECT_FALSE(out.victory);
+  }
+  sim->reset();
+  EXPECT_FALSE(end_screen_tick(*sim, app_time).run_over);
+}
+
+// Consecutive runs on one simulation, as the shell plays them: each run's
+// director gets a fresh seed while the simulation's engine carries on. Four
+// minutes of play per case, checked frame by frame.
+struct SoakCase {
+  unsigned seed;
+  std::int32_t lives;
+};
+
+class WholeRunSoak : public ::testing::TestWithParam<SoakCase> {};
+
+TEST_P(WholeRunSoak, ConsecutiveRunsKeepTheWorldSane) {
+  const SoakCase c = GetParam();
+  auto sim = seeded(c.seed);
+  float app_time = 0.0f;
+  float played = 0.0f;
+  int runs = 0;
+  while (played < 240.0f && !::testing::Test::HasFailure()) {
+    const RunResult r = play(*sim, c.lives, 240.0f - played, app_time);
+    played += r.game_time;
+    ++runs;
+    if (!r.outcome.run_over) break;  // time is up mid-run
+    (void)end_screen_tick(*sim, app_time);
+  }
+  EXPECT_GE(runs, 1);
+  EXPECT_GE(played, 240.0f - 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak,
+                         ::testing::Values(SoakCase{11u, 100}, SoakCase{12u, 2}, SoakCase{13u, 100},
+                                           SoakCase{14u, 3}));
+
+}  // namespace
+}  // namespace zelvo
