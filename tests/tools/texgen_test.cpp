@@ -19,6 +19,7 @@
 #include "tools/texgen/image_bundle.h"
 #include "tools/texgen/noise.h"
 #include "tools/texgen/texgen.h"
+#include "support/scoped_fs.h"
 #include "tools/bc_decode.h"
 
 namespace zelvo {
@@ -430,6 +431,28 @@ TEST(ImageBundle, RoundTripsAndRefusesDamage) {
       EXPECT_NE(what.find(d.message), std::string::npos) << d.label << ": " << what;
     }
     EXPECT_TRUE(sink.entries.empty() && sink.loose.empty()) << d.label;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST(GameImages, ContactSheetsAreWrittenOnRequestAndDecode) {
+  test::TempDir dir;
+  bake::BakeOutput out;
+  bake::bake_game_images(out, bake::GameImageOptions{2, 5, dir / "sheets"});
+  const char* files[] = {"planet_albedo.png", "planet_clouds.png", "planet_spec_mask.png",
+                         "planet_water_material.png", "planet_normal.png", "planet_vegetation.png",
+                         "planet_night_albedo.png", "planet_globe.png", "sky.png", "sky_overlay_alpha.png",
+                         "rocks.png"};
+  for (const char* f : files) {
+    int w = 0, h = 0, n = 0;
+    const std::string path = (dir / "sheets" / f).string();
+    EXPECT_EQ(stbi_info(path.c_str(), &w, &h, &n), 1) << f;
+    EXPECT_GT(w, 0) << f;
   }
 }
 

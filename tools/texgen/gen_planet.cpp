@@ -333,7 +333,7 @@ PlanetFace generate_planet_face(const PlanetParams& params, int face, int detail
   }
 
   // Relief exaggeration: land height in planet radii per unit of elevation.
-  constexpr float kRelief = 0.018f;
+  constexpr float kRelief = 0.026f;
   ImageF albedo(n, n, 3), spec(n, n, 1), water(n, n, 4), night(n, n, 4);
   PlanetFace out;
   out.normal = ImageF(n, n, 2);

@@ -139,7 +139,7 @@ ImageF generate_stars(int width, int height, bool big) {
   // Premultiplied accumulation, converted to straight alpha at the end.
   ImageF acc(width, height, 4);
   const double area_scale = static_cast<double>(width) * height / (1024.0 * 1024.0);
-  const int count = static_cast<int>((big ? 260.0 : 7000.0) * area_scale);
+  const int count = static_cast<int>((big ? 380.0 : 11000.0) * area_scale);
   const std::uint32_t seed = big ? kSkySeed + 100 : kSkySeed + 200;
   const float colours[5][3] = {
       {0.62f, 0.74f, 1.00f}, {0.82f, 0.88f, 1.00f}, {1.00f, 1.00f, 1.00f}, {1.00f, 0.90f, 0.70f}, {1.00f, 0.70f, 0.45f}};
@@ -181,6 +181,10 @@ ImageF generate_stars(int width, int height, bool big) {
     const float tint = noise::hash_unit(noise::hash_u32(h ^ 0x3u));
     const int ci = std::min(4, static_cast<int>(tint * tint * 5.0f + (tint > 0.8f ? 1.0f : 0.0f)));
     const float* col = colours[ci];
+    // Stars gather in broad clouds and thin out between them.
+    const float cluster = noise::fbm2p(x / static_cast<float>(width) * 3.0f, y / static_cast<float>(height) * 3.0f, 3, 3,
+                                       3, seed + 7);
+    if (noise::hash_unit(noise::hash_u32(h ^ 0x4u)) > 0.3f + 0.7f * smoothstep(-0.5f, 0.5f, cluster)) continue;
     if (big) {
       const float b = std::pow(u, 3.0f);
       const float sigma = 0.8f + 1.3f * b;
@@ -189,7 +193,7 @@ ImageF generate_stars(int width, int height, bool big) {
       if (b > 0.6f) spikes(x, y, 10.0f + 26.0f * b, 0.3f * b, col);
     } else {
       const float b = std::pow(u, 5.0f);
-      splat(x, y, 0.55f + 0.35f * b, 0.25f + 0.75f * std::pow(u, 2.0f), col, 2.5f);
+      splat(x, y, 0.55f + 0.35f * b, 0.12f + 0.88f * std::pow(u, 3.0f), col, 2.5f);
     }
   }
   ImageF img(width, height, 4);
