@@ -148,6 +148,47 @@ TEST(Finale, ClearedFinaleEndsTheRunThroughTick) {
   EXPECT_TRUE(outcome.victory);
 }
 
+// The runner inside the playing step: a field that is cleared as soon as it
+// appears ends each phase early; after the tenth the finale starts, and
+// clearing it ends the run in victory in that very tick.
+TEST(Finale, TenClearedPhasesThroughTickLeadToTheFinaleAndVictory) {
+  auto sim = std::make_unique<GameSimulation>();
+  sim->rng.seed(777);
+  sim->reset();
+  sim->lives = 100;
+  TickInputs in{};
+  in.playing = true;
+  in.dt = 1.0f / 60.0f;
+  int finale_frame = -1;
+  int phases_seen = 0;
+  int last_phase = -1;
+  GameOutcome outcome{};
+  for (int k = 0; k < 60 * 600 && !outcome.run_over; ++k) {
+    in.app_time += in.dt;
+    outcome = sim->tick(in);
+    if (sim->director.runtime.phase_index != last_phase) {
+      last_phase = sim->director.runtime.phase_index;
+      ++phases_seen;
+    }
+    if (sim->finale_active && finale_frame < 0) {
+      finale_frame = k;
+      EXPECT_EQ(sim->director.phases_completed, 10);
+      EXPECT_FALSE(outcome.run_over) << "no clear test in the frame the finale starts";
+    }
+    // Clear the field after every tick: rocks reach the shell and break, enemies die.
+    sim->asteroids.clear();
+    sim->enemies.items.clear();
+  }
+  EXPECT_EQ(phases_seen, 10);
+  EXPECT_GE(finale_frame, 0);
+  EXPECT_TRUE(outcome.run_over);
+  EXPECT_TRUE(outcome.victory);
+  EXPECT_TRUE(sim->finale_cleared);
+  EXPECT_EQ(sim->director.phases_completed, 10);
+  // Ten cleared phases raise the difficulty by 0.15 each.
+  EXPECT_NEAR(sim->director.difficulty, 1.5f, 1e-4f);
+}
+
 TEST(DangerUpdate, FollowsTheFieldWhilePlayingAndSettlesOutsideIt) {
   auto sim = std::make_unique<GameSimulation>();
   sim->rng.seed(5);
