@@ -15,6 +15,7 @@
 #include "assets_io/asset_store.h"
 #include "tools/texgen/bc_encode.h"
 #include "tools/texgen/gen_flat.h"
+#include "tools/texgen/gen_planet.h"
 #include "tools/texgen/image.h"
 #include "tools/texgen/image_bundle.h"
 #include "tools/texgen/noise.h"
@@ -453,6 +454,55 @@ TEST(GameImages, ContactSheetsAreWrittenOnRequestAndDecode) {
     const std::string path = (dir / "sheets" / f).string();
     EXPECT_EQ(stbi_info(path.c_str(), &w, &h, &n), 1) << f;
     EXPECT_GT(w, 0) << f;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST(GameImages, FaceTexelsFollowTheGlCubeMapSelectionRule) {
+  // GL picks the face by the major axis and maps the other two components to
+  // (s, t); every baked texel's direction must come back to its own face and
+  // texel under that rule.
+  const auto gl_select = [](bake::noise::V3 r, int& face, float& s, float& t) {
+    const float ax = std::fabs(r.x), ay = std::fabs(r.y), az = std::fabs(r.z);
+    float sc = 0.0f, tc = 0.0f, ma = 0.0f;
+    if (ax >= ay && ax >= az) {
+      face = r.x > 0 ? 0 : 1;
+      sc = r.x > 0 ? -r.z : r.z;
+      tc = -r.y;
+      ma = ax;
+    } else if (ay >= az) {
+      face = r.y > 0 ? 2 : 3;
+      sc = r.x;
+      tc = r.y > 0 ? r.z : -r.z;
+      ma = ay;
+    } else {
+      face = r.z > 0 ? 4 : 5;
+      sc = r.z > 0 ? r.x : -r.x;
+      tc = -r.y;
+      ma = az;
+    }
+    s = 0.5f * (sc / ma + 1.0f);
+    t = 0.5f * (tc / ma + 1.0f);
+  };
+  constexpr int kSize = 16;
+  for (int face = 0; face < 6; ++face) {
+    for (int j = 0; j < kSize; ++j) {
+      for (int i = 0; i < kSize; ++i) {
+        const float s = -1.0f + (static_cast<float>(i) + 0.5f) * (2.0f / kSize);
+        const float t = -1.0f + (static_cast<float>(j) + 0.5f) * (2.0f / kSize);
+        int got_face = -1;
+        float gs = 0.0f, gt = 0.0f;
+        gl_select(bake::cube_dir(face, s, t), got_face, gs, gt);
+        ASSERT_EQ(got_face, face) << i << "," << j;
+        EXPECT_EQ(static_cast<int>(gs * kSize), i) << "face " << face;
+        EXPECT_EQ(static_cast<int>(gt * kSize), j) << "face " << face;
+      }
+    }
   }
 }
 
