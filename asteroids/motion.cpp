@@ -82,7 +82,15 @@ void update_asteroids(AsteroidPool& pool, float dt, std::mt19937& rng, glm::vec3
     switch (pool.state[i]) {
       case AsteroidState::Approaching:
         pool.position[i] += pool.velocity_or_axis[i] * dt;
-        if (glm::dot(pool.position[i], pool.position[i]) <= kOrbitShellSquared) capture_onto_shell(pool, i, rng);
+        // A body that no longer comes closer would never reach the shell: a part
+        // split off an approaching body keeps the parent's velocity from an
+        // off-axis point, and its line can pass outside the shell. Left alone it
+        // would fly out for ever and hold every phase and the finale open, so it
+        // is captured where its line passes nearest.
+        if (glm::dot(pool.position[i], pool.position[i]) <= kOrbitShellSquared ||
+            glm::dot(pool.position[i], pool.velocity_or_axis[i]) >= 0.0f) {
+          capture_onto_shell(pool, i, rng);
+        }
         break;
       case AsteroidState::Orbiting: {
         pool.age[i] += dt;

@@ -64,6 +64,44 @@ TEST(UpdateAsteroids, ApproachingBodyIsCapturedAndDrawnToTheShell) {
   EXPECT_LT(pool.orbit_speed[0], 0.09f);
 }
 
+// A body whose straight line passes outside the shell (a part split off an
+// approaching body from an off-axis point) is captured where it stops coming
+// closer, instead of flying out for ever.
+TEST(UpdateAsteroids, ApproachingBodyThatMissesTheShellIsCapturedAtItsNearestPoint) {
+  struct Case {
+    glm::vec3 position;
+    glm::vec3 velocity;
+    bool captured;
+  };
+  const Case cases[] = {
+      {{0, 0, 15.0f}, {0, 0, -0.9f}, false},           // straight in from the spawn distance
+      {{2.0f, 0, 9.0f}, {0, 0, -0.9f}, false},         // off-axis but still closing in
+      {{2.6f, 0, 0.01f}, {0, 0, -0.9f}, true},         // passes its nearest point in this step
+      {{2.6f, 0, 0}, {0, 0.9f, 0}, true},              // tangential
+      {{-1.95f, -0.2f, -1.91f}, {-0.34f, 0.79f, 0.26f}, true},  // already moving away
+  };
+  for (const Case& c : cases) {
+    AsteroidPool pool;
+    Asteroid a;
+    a.state = AsteroidState::Approaching;
+    a.position = c.position;
+    a.velocity_or_axis = c.velocity;
+    a.radius = 0.14f;
+    pool.push_back(a);
+    std::mt19937 rng(9);
+    update_asteroids(pool, 1.0f / 60.0f, rng, {0, 2.48f, 0});
+    EXPECT_EQ(pool.state[0] == AsteroidState::Orbiting, c.captured)
+        << c.position.x << " " << c.position.y << " " << c.position.z;
+    if (c.captured) {
+      EXPECT_NEAR(glm::length(pool.velocity_or_axis[0]), 1.0f, 1e-5f);
+      // Drawn toward the shell from there on.
+      const float before = glm::length(pool.position[0]);
+      for (int k = 0; k < 120; ++k) update_asteroids(pool, 1.0f / 60.0f, rng, {0, 2.48f, 0});
+      EXPECT_LT(std::abs(glm::length(pool.position[0]) - 2.48f), std::abs(before - 2.48f) + 1e-6f);
+    }
+  }
+}
+
 TEST(UpdateAsteroids, LifetimesByFlagRadiusAndState) {
   struct Case {
     const char* what;

@@ -86,6 +86,8 @@ void check_frame(const GameSimulation& sim, const GameOutcome& out, bool lost_lo
   for (std::size_t i = 0; i < sim.asteroids.size(); ++i) {
     EXPECT_TRUE(finite(sim.asteroids.position[i]));
     EXPECT_TRUE(std::isfinite(sim.asteroids.radius[i]));
+    // Nothing flies off: every body starts at 15 at most and comes in.
+    EXPECT_LT(glm::length(sim.asteroids.position[i]), 16.0f);
   }
   for (const Enemy& e : sim.enemies.items) EXPECT_TRUE(finite(e.position));
   for (const Projectile& p : sim.projectiles) EXPECT_TRUE(finite(p.position));
@@ -159,6 +161,22 @@ GameOutcome end_screen_tick(GameSimulation& sim, float& app_time) {
   return sim.tick(in);
 }
 
+TEST(WholeRun, PilotWithExtraLivesReachesTheFinaleAndWins) {
+  auto sim = seeded(4242u);
+  float app_time = 0.0f;
+  const RunResult r = play(*sim, 100, 900.0f, app_time);
+  EXPECT_TRUE(r.reached_finale);
+  EXPECT_EQ(r.phases_completed, 10);
+  EXPECT_TRUE(r.outcome.run_over);
+  EXPECT_TRUE(r.outcome.victory);
+  EXPECT_GT(r.score, 0u);
+  EXPECT_GT(r.lives, 0);
+  EXPECT_TRUE(sim->finale_cleared);
+  EXPECT_STREQ(sim->banner, "FINALE");
+  // Reported once: the end screen's ticks report nothing more.
+  EXPECT_FALSE(end_screen_tick(*sim, app_time).run_over);
+}
+
 TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
   auto sim = seeded(6u);
   float app_time = 0.0f;
@@ -195,15 +213,20 @@ TEST_P(WholeRunSoak, ConsecutiveRunsKeepTheWorldSane) {
   float app_time = 0.0f;
   float played = 0.0f;
   int runs = 0;
+  int victories = 0;
   while (played < 240.0f && !::testing::Test::HasFailure()) {
     const RunResult r = play(*sim, c.lives, 240.0f - played, app_time);
     played += r.game_time;
     ++runs;
+    if (r.outcome.victory) ++victories;
     if (!r.outcome.run_over) break;  // time is up mid-run
     (void)end_screen_tick(*sim, app_time);
   }
   EXPECT_GE(runs, 1);
   EXPECT_GE(played, 240.0f - 1.0f);
+  if (c.lives >= 100) {
+    EXPECT_GE(victories, 1) << "with extra lives the pilot wins within four minutes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak,
