@@ -128,8 +128,8 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
   if (ax != 0.0f || ay != 0.0f) {
     // 0 - ax rather than -ax: with no horizontal arrow the zero stays positive,
     // so Down alone reads +pi.
-    out.input.heading = std::atan2(0.0f - ax, ay);
-    out.input.has_heading = true;
+    out.input.aim_heading = std::atan2(0.0f - ax, ay);
+    out.input.has_aim_heading = true;
     mouse_aim = false;
   } else {
     if (moved) {
@@ -139,8 +139,8 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
     if (mouse_aim &&
         mouse_aim_point(d.mouse_x, d.mouse_y, d.window_width, d.window_height, render_aspect, hit)) {
       out.aim_point = hit;
-      out.input.heading = std::atan2(-hit.x, -hit.z);
-      out.input.has_heading = true;
+      out.input.aim_heading = std::atan2(-hit.x, -hit.z);
+      out.input.has_aim_heading = true;
     }
   }
 

@@ -52,7 +52,7 @@ void BM_GameSimulationTickStress(benchmark::State& state) {
   in.aim_point = glm::vec3(0.5f, 2.48f, -0.3f);
   int frames = 0;
   for (auto _ : state) {
-    in.app_time += kFrame;
+    in.time += kFrame;
     sim->aim_point = in.aim_point;
     benchmark::DoNotOptimize(sim->tick(in));
     if (++frames == 240) {
@@ -75,9 +75,9 @@ void BM_GameSimulationTickAndSceneStress(benchmark::State& state) {
   in.fire = true;
   int frames = 0;
   for (auto _ : state) {
-    in.app_time += kFrame;
+    in.time += kFrame;
     benchmark::DoNotOptimize(sim->tick(in));
-    benchmark::DoNotOptimize(sim->build_render_scene(in.app_time, true));
+    benchmark::DoNotOptimize(sim->build_render_scene(in.time, true));
     if (++frames == 240) {
       state.PauseTiming();
       sim = stressed_sim();

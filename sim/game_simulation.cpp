@@ -196,8 +196,8 @@ GameOutcome GameSimulation::tick(const TickInputs& in) {
       outcome.run_over = true;
     }
   }
-  active_cells = shield_cells.update(in.app_time, treadmill());
-  update_danger(in.playing, in.app_time);
+  active_cells = shield_cells.update(in.time, treadmill());
+  update_danger(in.playing, in.time);
   rebuild_draw_lists(in.playing);
   return outcome;
 }
@@ -210,7 +210,7 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
   }
 
   run_time += dt;
-  player.update(dt, in.player);
+  player.update(dt, in.input);
 
   // Fire gate.
   if (in.fire && fire_cooldown <= 0.0f) {
@@ -235,7 +235,7 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
       bomb_blasts.push_back(BombBlast{ship_position(), 0.0f});
       bombs -= 1;
     } else {
-      bomb_jam_until = in.app_time + kBombJamTime;
+      bomb_jam_until = in.time + kBombJamTime;
     }
   }
 
@@ -318,7 +318,7 @@ void GameSimulation::tick_playing(const TickInputs& in, float dt, GameOutcome& o
     age_effects(particles, shockwaves, dt);
   }
 
-  step_director_and_finale(in.app_time, outcome);
+  step_director_and_finale(in.time, outcome);
 }
 
 void GameSimulation::score_kills(std::size_t kills, float dt) {

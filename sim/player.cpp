@@ -59,8 +59,8 @@ void Player::update(float dt, const PlayerInput& input) {
     }
   }
 
-  if (input.has_heading) {
-    heading = input.heading;
+  if (input.has_aim_heading) {
+    heading = input.aim_heading;
   }
 
   const float c = std::cos(heading);

@@ -81,8 +81,8 @@ TEST(InputCooking, ArrowHeadings) {
   };
   for (const Case& c : cases) {
     const CookedInput out = cook_once(c.keys);
-    EXPECT_TRUE(out.input.has_heading);
-    EXPECT_FLOAT_EQ(out.input.heading, c.heading);
+    EXPECT_TRUE(out.input.has_aim_heading);
+    EXPECT_FLOAT_EQ(out.input.aim_heading, c.heading);
     EXPECT_EQ(out.aim_point, kShip);  // arrows leave the aim point alone
   }
 }
@@ -91,19 +91,19 @@ TEST(InputCooking, ArrowAimHandsOverToTheMouseOnlyWhenItMoves) {
   PlayerInputCooker cooker;
   const InputMap map = InputMap::defaults();
   Devices arrow({sc::Right}, {640.0f, 100.0f});
-  EXPECT_TRUE(cooker.cook_devices(arrow.d, map, false, false, kShip).input.has_heading);
+  EXPECT_TRUE(cooker.cook_devices(arrow.d, map, false, false, kShip).input.has_aim_heading);
   EXPECT_FALSE(cooker.mouse_aim);
 
   // Arrow released, mouse still: no heading, default aim point.
   Devices still({}, {640.0f, 100.0f});
   CookedInput out = cooker.cook_devices(still.d, map, false, false, kShip);
-  EXPECT_FALSE(out.input.has_heading);
+  EXPECT_FALSE(out.input.has_aim_heading);
   EXPECT_EQ(out.aim_point, kShip);
 
   // Up and Down together are no arrow direction, so a moved mouse aims.
   Devices moved({sc::Up, sc::Down}, {640.0f, 101.0f});
   out = cooker.cook_devices(moved.d, map, false, false, kShip);
-  EXPECT_TRUE(out.input.has_heading);
+  EXPECT_TRUE(out.input.has_aim_heading);
   EXPECT_TRUE(cooker.mouse_aim);
 }
 
@@ -123,12 +123,12 @@ TEST(InputCooking, MouseAimOnTheShellAndTheTangentPlane) {
     PlayerInputCooker cooker;
     Devices dev({}, c.cursor);
     const CookedInput out = cooker.cook_devices(dev.d, InputMap::defaults(), false, false, kShip);
-    ASSERT_TRUE(out.input.has_heading);
+    ASSERT_TRUE(out.input.has_aim_heading);
     EXPECT_NEAR(out.aim_point.x, c.point.x, 2e-3f);
     EXPECT_NEAR(out.aim_point.y, c.point.y, 2e-3f);
     EXPECT_NEAR(out.aim_point.z, c.point.z, 2e-3f);
     if (c.point.x != 0.0f || c.point.z != 0.0f) {
-      EXPECT_NEAR(out.input.heading, c.heading, 1e-3f);
+      EXPECT_NEAR(out.input.aim_heading, c.heading, 1e-3f);
     }
   }
   // Below the centre the ray meets the shell itself.
@@ -165,7 +165,7 @@ TEST(InputCooking, ZeroSizeWindowGivesNoAim) {
   PlayerInputCooker cooker;
   Devices dev({}, {10.0f, 10.0f}, 0, 0);
   const CookedInput out = cooker.cook_devices(dev.d, InputMap::defaults(), false, false, kShip);
-  EXPECT_FALSE(out.input.has_heading);
+  EXPECT_FALSE(out.input.has_aim_heading);
   EXPECT_EQ(out.aim_point, kShip);
 }
 

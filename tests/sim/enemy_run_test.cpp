@@ -94,7 +94,7 @@ TEST_F(RunFixture, EnemyShotHittingTheShipIsConsumedAndCostsALife) {
   sim.enemy_projectiles.items.push_back(shot);
   TickInputs in{};
   in.dt = 1.0f / 60.0f;
-  in.app_time = 1.0f;
+  in.time = 1.0f;
   in.playing = true;
   sim.tick(in);
   EXPECT_EQ(sim.lives, 1);
@@ -128,7 +128,7 @@ TEST_F(RunFixture, AllSixKindsLiveInAHeadlessRun) {
   in.playing = true;
   in.fire = true;
   for (int frame = 0; frame < 60 * 25; ++frame) {
-    in.app_time = static_cast<float>(frame) * in.dt;
+    in.time = static_cast<float>(frame) * in.dt;
     sim.tick(in);
     bool hunter = false;
     bool swarmer = false;

@@ -136,13 +136,13 @@ TEST(Finale, ClearedFinaleEndsTheRunThroughTick) {
   TickInputs in{};
   in.playing = true;
   in.dt = 1.0f / 60.0f;
-  in.app_time = 60.0f;
+  in.time = 60.0f;
   GameOutcome outcome = sim->tick(in);
   ASSERT_TRUE(sim->finale_active);
   EXPECT_FALSE(outcome.run_over);
   set_all_states(sim->asteroids, AsteroidState::Drifting);
   sim->enemies.items.clear();
-  in.app_time += in.dt;
+  in.time += in.dt;
   outcome = sim->tick(in);
   EXPECT_TRUE(outcome.run_over);
   EXPECT_TRUE(outcome.victory);
@@ -164,7 +164,7 @@ TEST(Finale, TenClearedPhasesThroughTickLeadToTheFinaleAndVictory) {
   int last_phase = -1;
   GameOutcome outcome{};
   for (int k = 0; k < 60 * 600 && !outcome.run_over; ++k) {
-    in.app_time += in.dt;
+    in.time += in.dt;
     outcome = sim->tick(in);
     if (sim->director.runtime.phase_index != last_phase) {
       last_phase = sim->director.runtime.phase_index;

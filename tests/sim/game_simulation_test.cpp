@@ -107,7 +107,7 @@ TEST(GameSimulationTick, OutsidePlayNothingMovesButCooldownDecays) {
   sim->fire_cooldown = 0.2f;
   TickInputs in{};
   in.dt = 0.05f;
-  in.app_time = 1.0f;
+  in.time = 1.0f;
   in.fire = true;
   const GameOutcome out = sim->tick(in);
   EXPECT_FALSE(out.run_over);
@@ -124,7 +124,7 @@ TEST(GameSimulationTick, PausedFrameDoesNothingButCooldown) {
   in.paused = true;
   in.fire = true;
   in.bomb = true;
-  in.player.move_y = 1.0f;
+  in.input.move_y = 1.0f;
   sim->tick(in);
   EXPECT_FLOAT_EQ(sim->fire_cooldown, 0.15f);
   EXPECT_EQ(sim->run_time, 0.0f);
@@ -203,8 +203,8 @@ TEST(GameSimulationFire, DegenerateAimFiresAlongTheHeading) {
   TickInputs in = playing_frame(1e-6f, 1.0f);
   in.fire = true;
   in.aim_point = glm::vec3(0.0f, 2.48f, 0.00005f);
-  in.player.has_heading = true;
-  in.player.heading = 1.5707964f;  // forward = (-1, 0, 0)
+  in.input.has_aim_heading = true;
+  in.input.aim_heading = 1.5707964f;  // forward = (-1, 0, 0)
   sim->tick(in);
   ASSERT_EQ(sim->projectiles.size(), 5u);
   const Projectile& middle = sim->projectiles[2];
@@ -422,7 +422,7 @@ TEST(GameSimulationShipHit, DashingShipKeepsItsLives) {
   sim->player.dash_meter = 0.4f;
   sim->enemy_projectiles.items.push_back(shot_at(sim->ship_position()));
   TickInputs in = playing_frame(0.01f, 1.0f);
-  in.player.dash = true;
+  in.input.dash = true;
   sim->tick(in);
   EXPECT_EQ(sim->lives, 2);
   EXPECT_EQ(sim->player.invulnerability, 0.0f);

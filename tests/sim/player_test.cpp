@@ -135,8 +135,8 @@ TEST(Player, DashFliesAlongTheHeadingWhateverTheKeys) {
   Player p{};
   PlayerInput in{};
   in.dash = true;
-  in.has_heading = true;
-  in.heading = -1.5707964f;  // forward = (+1, 0, 0)
+  in.has_aim_heading = true;
+  in.aim_heading = -1.5707964f;  // forward = (+1, 0, 0)
   in.move_x = -1.0f;
   for (int i = 0; i < 10; ++i) p.update(0.01f, in);
   EXPECT_TRUE(p.dashing);

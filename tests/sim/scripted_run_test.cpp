@@ -18,16 +18,16 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 TickInputs scripted_frame(int k, float app_time) {
   TickInputs in = test::playing_frame(k % 17 == 0 ? 0.033f : 0.0167f, app_time);
   in.paused = (k / 40) % 7 == 3 && k % 40 < 5;
-  in.player.move_x = std::sin(static_cast<float>(k) * 0.05f);
-  in.player.move_y = std::cos(static_cast<float>(k) * 0.031f);
-  const float len = std::sqrt(in.player.move_x * in.player.move_x + in.player.move_y * in.player.move_y);
+  in.input.move_x = std::sin(static_cast<float>(k) * 0.05f);
+  in.input.move_y = std::cos(static_cast<float>(k) * 0.031f);
+  const float len = std::sqrt(in.input.move_x * in.input.move_x + in.input.move_y * in.input.move_y);
   if (len > 1.0f) {
-    in.player.move_x /= len;
-    in.player.move_y /= len;
+    in.input.move_x /= len;
+    in.input.move_y /= len;
   }
-  in.player.has_heading = k % 3 == 0;
-  in.player.heading = static_cast<float>(k) * 0.02f;
-  in.player.dash = k % 90 < 12;
+  in.input.has_aim_heading = k % 3 == 0;
+  in.input.aim_heading = static_cast<float>(k) * 0.02f;
+  in.input.dash = k % 90 < 12;
   in.fire = k % 50 < 35;
   in.bomb = k % 75 == 10;
   const float a = static_cast<float>(k) * 0.07f;

@@ -19,7 +19,7 @@ inline std::unique_ptr<GameSimulation> seeded_sim(unsigned seed = 12345u) {
 inline TickInputs playing_frame(float dt, float app_time) {
   TickInputs in{};
   in.dt = dt;
-  in.app_time = app_time;
+  in.time = app_time;
   in.playing = true;
   return in;
 }

@@ -30,7 +30,7 @@ struct Pilot {
   TickInputs next(const GameSimulation& sim, float dt, float app_time) {
     TickInputs in{};
     in.dt = dt;
-    in.app_time = app_time;
+    in.time = app_time;
     in.playing = true;
     ++frame;
 
@@ -60,8 +60,8 @@ struct Pilot {
       in.fire = frame % 3 == 0;  // bursts keep the shot count sane without a cooldown
       const glm::vec3 tangent(target.x, 0.0f, target.z);
       if (glm::length(tangent) > 1e-3f) {
-        in.player.has_heading = true;
-        in.player.heading = std::atan2(-tangent.x, -tangent.z);
+        in.input.has_aim_heading = true;
+        in.input.aim_heading = std::atan2(-tangent.x, -tangent.z);
       }
     }
     // The bomb key reports a press (rising edge), so it is let go in between.
@@ -156,7 +156,7 @@ std::unique_ptr<GameSimulation> seeded(unsigned seed) {
 GameOutcome end_screen_tick(GameSimulation& sim, float& app_time) {
   TickInputs in{};
   in.dt = kFrame;
-  in.app_time = app_time;
+  in.time = app_time;
   app_time += kFrame;
   return sim.tick(in);
 }
