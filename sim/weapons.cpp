@@ -60,7 +60,7 @@ void step_player_projectiles(std::vector<Projectile>& projectiles, float dt) {
         const glm::vec3 t = glm::cross(k, p.position);
         const float t_len = glm::length(t);
         if (t_len > 1e-4f) {
-          p.velocity = (t / t_len) * (glm::length(p.position) * p.angular_speed);
+          p.velocity = t / t_len * glm::length(p.position) * p.angular_speed;
         }
       }
     } else {
