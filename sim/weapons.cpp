@@ -17,7 +17,7 @@ const WeaponDef* weapon_def(WeaponType weapon) {
 glm::vec3 rotate_about_axis(glm::vec3 p, glm::vec3 k, float angle) {
   const float c = std::cos(angle);
   const float s = std::sin(angle);
-  return p * c + glm::cross(k, p) * s + k * (glm::dot(k, p) * (1.0f - c));
+  return p * c + glm::cross(k, p) * s + k * glm::dot(k, p) * (1.0f - c);
 }
 
 void set_projectile_orbit_and_vel(Projectile& p, glm::vec3 pos, glm::vec3 dir, float speed) {

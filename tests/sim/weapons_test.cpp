@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "sim/game_simulation.h"
+#include "sim/random.h"
 #include "sim/weapons.h"
 #include "tests/sim/sim_test_util.h"
 
@@ -42,6 +43,25 @@ TEST(ProjectileOrbit, LaunchCases) {
     EXPECT_FLOAT_EQ(p.angular_speed, c.angular_speed);
     EXPECT_NEAR(glm::distance(p.velocity, c.velocity), 0.0f, 1e-6f);
     EXPECT_EQ(p.life, 7.0f);  // other fields untouched
+  }
+}
+
+// Shots, enemy shots and drifting pickups share this rotation; its axis term
+// k·(k·p)·(1 − cos θ) multiplies left to right, so every caller rounds alike.
+TEST(RotateAboutAxis, AxisTermMultipliesLeftToRight) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 64; ++i) {
+    glm::vec3 p;
+    p.x = uniform_float(rng, -3.0f, 3.0f);
+    p.y = uniform_float(rng, -3.0f, 3.0f);
+    p.z = uniform_float(rng, -3.0f, 3.0f);
+    const glm::vec3 k = random_unit_direction(rng);
+    const float angle = uniform_float(rng, -1.0f, 1.0f);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const glm::vec3 axis_term = k * glm::dot(k, p);
+    const glm::vec3 expected = p * c + glm::cross(k, p) * s + axis_term * (1.0f - c);
+    EXPECT_EQ(rotate_about_axis(p, k, angle), expected) << i;
   }
 }
 
