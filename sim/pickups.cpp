@@ -61,7 +61,7 @@ void spawn_pickup(PickupPool& pool, const PickupSpawn& spawn, std::mt19937& rng)
   const float u3 = uniform_float(rng);
   const float u4 = uniform_float(rng);
   pool.positions.push_back(p);
-  pool.drift_axes.push_back(glm::normalize(a));
+  pool.drift_axes.push_back(a / glm::length(a));
   pool.drift_speeds.push_back(0.02f + 0.03f * u3);
   pool.seeds.push_back(6.2831855f * u4);
   pool.ages.push_back(0.0f);

@@ -7,6 +7,7 @@
 
 #include "sim/game_simulation.h"
 #include "sim/pickups.h"
+#include "sim/random.h"
 #include "tests/sim/sim_test_util.h"
 
 namespace zelvo {
@@ -43,11 +44,17 @@ TEST(SpawnPickup, DrawsAndDriftAxis) {
   for (int i = 0; i < 50; ++i) {
     std::mt19937 expected = rng;
     const glm::vec3 p = 2.48f * glm::normalize(glm::vec3(0.3f, 1.0f, static_cast<float>(i) * 0.1f - 2.0f));
+    // The drift axis is the tangent part of the first direction draw divided by its length.
+    std::mt19937 direction_rng = rng;
+    const glm::vec3 v = random_unit_direction(direction_rng);
+    const glm::vec3 n = p / glm::length(p);
+    const glm::vec3 a = v - glm::dot(v, n) * n;
     spawn_pickup(pool, PickupSpawn{p, PickupKind::Rapid}, rng);
     expected.discard(4);
     ASSERT_EQ(rng, expected);
     const std::size_t k = pool.size() - 1;
     EXPECT_EQ(pool.positions[k], p);
+    EXPECT_EQ(pool.drift_axes[k], a / glm::length(a)) << i;
     EXPECT_NEAR(glm::length(pool.drift_axes[k]), 1.0f, 1e-5f);
     EXPECT_NEAR(glm::dot(pool.drift_axes[k], p), 0.0f, 1e-4f);
     EXPECT_GE(pool.drift_speeds[k], 0.02f);
