@@ -10,7 +10,7 @@
 namespace zelvo {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kTenDegrees = 0.17453292f;  // pi / 18, correctly rounded
 
 glm::vec3 material_color(AsteroidMaterial m) {
   switch (m) {
@@ -128,7 +128,7 @@ void GameSimulation::rebuild_draw_lists(bool playing) {
     // The edge of the blast's kill area: the circle at angle t from the blast
     // point on the sphere through it.
     const glm::vec3 n = blast.position / plen;
-    const glm::vec3 centre = rot * (n * (plen * std::cos(t)));
+    const glm::vec3 centre = rot * (n * plen * std::cos(t));
     const float radius = plen * std::sin(t);
     const glm::vec3 axis = glm::normalize(rot * n);
     const glm::vec3 ref = std::abs(axis.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
@@ -136,7 +136,7 @@ void GameSimulation::rebuild_draw_lists(bool playing) {
     const glm::vec3 v = glm::cross(axis, u);
     Ribbon& ring = ribbons.emplace_back();
     for (int k = 0; k <= 36; ++k) {
-      const float a = static_cast<float>(k) * (10.0f * kPi / 180.0f);
+      const float a = static_cast<float>(k) * kTenDegrees;
       ring.points[k] = centre + radius * (std::cos(a) * u + std::sin(a) * v);
     }
     ring.count = 37;
@@ -161,7 +161,7 @@ void GameSimulation::rebuild_draw_lists(bool playing) {
       const glm::vec3 e = rot * ((2.0f * plen) * n);
       Ribbon& beacon = ribbons.emplace_back();
       for (int k = 0; k <= 10; ++k) {
-        beacon.points[k] = s + (e - s) * (static_cast<float>(k) / 10.0f);
+        beacon.points[k] = s + (e - s) * static_cast<float>(k) / 10.0f;
       }
       beacon.count = 11;
       beacon.color = pickup_color(pickups.kinds[i]);

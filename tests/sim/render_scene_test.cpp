@@ -277,6 +277,44 @@ TEST(DrawLists, BombRingIsTheEdgeOfTheKillArea) {
   }
 }
 
+// Ring and beacon points multiply left to right as written (centre n·|p|·cos t,
+// beacon step (E − S)·k/10) and step the ring by the correctly rounded 10°.
+TEST(DrawLists, RibbonPointsRoundAsWritten) {
+  auto sim = turned_sim();
+  const glm::mat3 r = glm::mat3_cast(sim->player.orientation);
+  const glm::vec3 spots[] = {{0.3f, 2.3f, -0.8f}, {-1.7f, 0.9f, 1.5f}, {2.1f, -0.6f, 1.1f}, {0.2f, -0.1f, 2.47f}};
+  sim->bomb_blasts.clear();
+  for (const glm::vec3& spot : spots) {
+    sim->bomb_blasts.push_back(BombBlast{spot, 0.37f});
+    add_pickup(sim->pickups, spot, PickupKind::Bomb, 3.0f);
+  }
+  sim->rebuild_draw_lists(true);
+  ASSERT_EQ(sim->ribbons.size(), 8u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const glm::vec3 p = spots[i];
+    const float len = glm::length(p);
+    const glm::vec3 n = p / len;
+    const float t = 0.37f / 0.6f;
+    const glm::vec3 centre = r * (n * len * std::cos(t));
+    const float radius = len * std::sin(t);
+    const glm::vec3 axis = glm::normalize(r * n);
+    const glm::vec3 ref = std::abs(axis.y) < 0.9f ? glm::vec3(0.0f, 1.0f, 0.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 u = glm::normalize(glm::cross(axis, ref));
+    const glm::vec3 v = glm::cross(axis, u);
+    const Ribbon& ring = sim->ribbons[i];
+    for (int k = 0; k <= 36; ++k) {
+      const float a = static_cast<float>(k) * 0.17453292f;
+      EXPECT_EQ(ring.points[k], centre + radius * (std::cos(a) * u + std::sin(a) * v)) << i << " " << k;
+    }
+    const glm::vec3 s = r * (1.65f * n);
+    const glm::vec3 e = r * (2.0f * len * n);
+    const Ribbon& beacon = sim->ribbons[4 + i];
+    for (int k = 0; k <= 10; ++k) {
+      EXPECT_EQ(beacon.points[k], s + (e - s) * static_cast<float>(k) / 10.0f) << i << " " << k;
+    }
+  }
+}
+
 TEST(DrawLists, ExposedLobePickupsFollowTheirAsteroid) {
   auto sim = seeded_sim();
   Asteroid a{};
