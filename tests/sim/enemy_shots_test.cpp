@@ -9,6 +9,7 @@
 
 #include "sim/effects.h"
 #include "sim/enemies.h"
+#include "sim/random.h"
 #include "sim/records.h"
 
 namespace zelvo {
@@ -51,6 +52,40 @@ TEST(EnemyShots, OrbitAlongTheShellAndTrailPink) {
   EXPECT_FLOAT_EQ(p.life, 0.16f);
   EXPECT_FLOAT_EQ(p.max_life, 0.16f);
   EXPECT_FLOAT_EQ(p.size, 0.035f);
+}
+
+// The orbit step must round exactly as the shot's rotation is written, term by
+// term from the left, or replays drift apart from the recorded runs.
+TEST(EnemyShots, OrbitStepRoundsAsWrittenOnTiltedOrbits) {
+  std::mt19937 rng(2024);
+  const float dt = 0.05f;
+  for (int i = 0; i < 200; ++i) {
+    EnemyProjectile s = orbiting_shot(1e9f);
+    const float kx = uniform_float(rng, -1.0f, 1.0f);
+    const float ky = uniform_float(rng, -1.0f, 1.0f);
+    const float kz = uniform_float(rng, -1.0f, 1.0f);
+    const float px = uniform_float(rng, -1.0f, 1.0f);
+    const float py = uniform_float(rng, -1.0f, 1.0f);
+    const float pz = uniform_float(rng, -1.0f, 1.0f);
+    const float w = uniform_float(rng, 0.1f, 3.0f);
+    s.orbit_axis = glm::normalize(glm::vec3(kx, ky, kz));
+    s.position = kShell * glm::normalize(glm::vec3(px, py, pz));
+    s.angular_speed = w;
+
+    const glm::vec3 k = s.orbit_axis;
+    const glm::vec3 p = s.position;
+    const float theta = w * dt;
+    const float c = std::cos(theta);
+    const float sn = std::sin(theta);
+    const glm::vec3 expected = p * c + glm::cross(k, p) * sn + k * glm::dot(k, p) * (1.0f - c);
+
+    EnemyProjectilePool shots;
+    ParticlePool particles;
+    shots.items.push_back(s);
+    update_enemy_projectiles(shots, particles, dt);
+    ASSERT_EQ(shots.items.size(), 1u);
+    EXPECT_EQ(shots.items[0].position, expected) << "case " << i;
+  }
 }
 
 TEST(EnemyShots, WhenTheHoldRunsOutTheyFlyOnAlongTheTangent) {
