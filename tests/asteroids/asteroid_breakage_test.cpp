@@ -263,6 +263,32 @@ TEST_F(BreakageFixture, BrokenChainSplitsIntoSeparatingBodies) {
   EXPECT_FLOAT_EQ(shockwaves.items[0].start_radius, std::max(0.05f, 0.85f * radius_before));
 }
 
+// A split's own draws, replayed on a copy of the engine: the new body draws
+// its tilt, orbit speed, spin axis and spin rate; the kept body then its tilt,
+// orbit speed, spin rate and spin axis.
+TEST_F(BreakageFixture, SplitDrawsComeInTheirOrder) {
+  std::vector<AsteroidLobe> lobes = {lobe(1, {-0.25f, 0, 0}, 0.15f, 3, {2}), lobe(2, {0, 0, 0}, 0.15f, 0, {1, 3}),
+                                     lobe(3, {0.25f, 0, 0}, 0.15f, 3, {2})};
+  const std::size_t i = add_body(lobes);
+  std::mt19937 replay = rng;
+  EXPECT_FALSE(breakage(i));
+  // Two seam sprays of 6 chips, the dead lobe's chip direction (its offset is
+  // zero) and its 12 chips, 7 draws a chip.
+  replay.discard(2 * 6 * 7 + 2 + 12 * 7);
+  replay.discard(1);  // new body: tilt
+  const float new_orbit_speed = uniform_float(replay, 0.28f, 0.42f);
+  replay.discard(2);  // new body: spin axis
+  const float new_spin_rate = uniform_float(replay, 0.18f, 0.42f) * 2.5f;
+  replay.discard(1);  // kept body: tilt
+  const float kept_orbit_speed = uniform_float(replay, 0.28f, 0.42f);
+  const float kept_spin_rate = uniform_float(replay, 0.18f, 0.42f) * 2.5f;
+  ASSERT_EQ(staging.size(), 1u);
+  EXPECT_EQ(staging.orbit_speed[0], new_orbit_speed);
+  EXPECT_EQ(staging.spin_rate[0], new_spin_rate);
+  EXPECT_EQ(pool.orbit_speed[i], kept_orbit_speed);
+  EXPECT_EQ(pool.spin_rate[i], kept_spin_rate);
+}
+
 TEST_F(BreakageFixture, ApproachingBodyKeepsFlyingInWhenBroken) {
   std::vector<AsteroidLobe> lobes = {lobe(1, {-0.25f, 0, 0}, 0.15f, 3, {2}), lobe(2, {0, 0, 0}, 0.15f, 0, {1, 3}),
                                      lobe(3, {0.25f, 0, 0}, 0.15f, 3, {2})};

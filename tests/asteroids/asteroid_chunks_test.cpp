@@ -120,6 +120,29 @@ TEST_F(ChunkFixture, SplitConsumesTheDrawsItShould) {
   }
 }
 
+// The values drawn for each chunk, replayed on a copy of the engine in the
+// order the split draws them: angle, orbit axis, shape (re-drawn while it is
+// the parent's), orbit speed, spin axis, spin rate.
+TEST_F(ChunkFixture, ChunkDrawsComeInTheirOrder) {
+  std::mt19937 replay = rng;
+  split({0.4f, 2.3f, -0.7f}, 0.3f, 8, AsteroidMaterial::Gold);
+  ASSERT_EQ(staging.size(), 3u);
+  replay.discard(2);  // the random centre direction
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    replay.discard(1 + 2);  // angle jitter, orbit axis direction
+    std::int32_t shape = 6 + uniform_int(replay, 0, 5);
+    for (int draws = 1; shape == 8 && draws < 4; ++draws) shape = 6 + uniform_int(replay, 0, 5);
+    const float orbit_speed = uniform_float(replay, 0.15f, 0.30f);
+    replay.discard(2);  // spin axis
+    const float spin_rate = uniform_float(replay, 0.18f, 0.42f) * 1.35f;
+    EXPECT_EQ(staging.shape[k], shape);
+    EXPECT_EQ(staging.orbit_speed[k], orbit_speed);
+    EXPECT_EQ(staging.spin_rate[k], spin_rate);
+  }
+  EXPECT_EQ(rng, replay);
+}
+
 TEST_F(ChunkFixture, ParentAtThePlanetCentreLeavesNothing) {
   const std::mt19937 before = rng;
   split({0, 0.00005f, 0}, 0.4f, 1, AsteroidMaterial::Rock);
