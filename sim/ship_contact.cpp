@@ -31,18 +31,6 @@ glm::vec3 away_from_ship(glm::vec3 obstacle, glm::vec3 ship, float distance) {
 
 }  // namespace
 
-glm::vec3 mine_shockwave_color(AsteroidMaterial material) {
-  switch (material) {
-    case AsteroidMaterial::Rock:
-      return {3.5f, 2.2f, 1.2f};
-    case AsteroidMaterial::Gold:
-      return {4.5f, 1.4f, 0.5f};
-    case AsteroidMaterial::Ice:
-      return {1.0f, 2.8f, 3.5f};
-  }
-  return {2.5f, 2.5f, 2.5f};
-}
-
 std::optional<glm::vec3> resolve_ship_obstacles(bool shielded, glm::vec3 ship, AsteroidPool& asteroids,
                                                 EnemyPool& enemies, ParticlePool& particles,
                                                 ShockwavePool& shockwaves, std::mt19937& rng) {
@@ -61,7 +49,7 @@ std::optional<glm::vec3> resolve_ship_obstacles(bool shielded, glm::vec3 ship, A
     }
     const glm::vec3 n = away_from_ship(pos, ship, distance);
     const AsteroidMaterial material = asteroids.material[i];
-    emit_shockwave(shockwaves, pos, radius, mine_shockwave_color(material), 0.8f);
+    emit_shockwave(shockwaves, pos, radius, asteroid_glow_colour(material), 0.8f);
     emit_kill_burst(particles, pos, material, radius, rng);
     asteroids.swap_pop(i);
     return -n;

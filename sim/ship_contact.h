@@ -29,7 +29,4 @@ std::optional<glm::vec3> resolve_ship_obstacles(bool shielded, glm::vec3 ship, A
                                                 EnemyPool& enemies, ParticlePool& particles,
                                                 ShockwavePool& shockwaves, std::mt19937& rng);
 
-// Shockwave colour of a detonating Mine.
-glm::vec3 mine_shockwave_color(AsteroidMaterial material);
-
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "asteroids/asteroid_pool.h"
+#include "asteroids/debris.h"
 #include "sim/effects.h"
 #include "sim/enemies.h"
 
@@ -152,11 +153,12 @@ TEST_F(ContactFixture, OnlyTheRingOutsideTheContactRadiusTouches) {
   EXPECT_EQ(enemies.items.size(), 2u);
 }
 
+// A detonating mine rings in its material's glow colour.
 TEST(MineShockwaveColor, ByMaterial) {
-  EXPECT_EQ(mine_shockwave_color(AsteroidMaterial::Rock), glm::vec3(3.5f, 2.2f, 1.2f));
-  EXPECT_EQ(mine_shockwave_color(AsteroidMaterial::Gold), glm::vec3(4.5f, 1.4f, 0.5f));
-  EXPECT_EQ(mine_shockwave_color(AsteroidMaterial::Ice), glm::vec3(1.0f, 2.8f, 3.5f));
-  EXPECT_EQ(mine_shockwave_color(static_cast<AsteroidMaterial>(4)), glm::vec3(2.5f));
+  EXPECT_EQ(asteroid_glow_colour(AsteroidMaterial::Rock), glm::vec3(3.5f, 2.2f, 1.2f));
+  EXPECT_EQ(asteroid_glow_colour(AsteroidMaterial::Gold), glm::vec3(4.5f, 1.4f, 0.5f));
+  EXPECT_EQ(asteroid_glow_colour(AsteroidMaterial::Ice), glm::vec3(1.0f, 2.8f, 3.5f));
+  EXPECT_EQ(asteroid_glow_colour(static_cast<AsteroidMaterial>(4)), glm::vec3(2.5f));
 }
 
 }  // namespace
