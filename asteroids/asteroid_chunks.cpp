@@ -27,17 +27,6 @@ glm::vec3 normalized(glm::vec3 v) { return v / glm::length(v); }
 
 glm::vec3 reference_axis(glm::vec3 n) { return std::fabs(n.y) < 0.9f ? kUnitY : kUnitX; }
 
-std::uint8_t shape_base(AsteroidMaterial material) {
-  switch (material) {
-    case AsteroidMaterial::Gold:
-      return 6;
-    case AsteroidMaterial::Ice:
-      return 12;
-    default:
-      return 0;
-  }
-}
-
 // The cut variant whose axes line up best with the wound: the 12 axes are
 // taken variant by variant, the earlier axis winning a tie.
 std::uint8_t cut_variant_facing(glm::vec3 wound_dir) {
@@ -72,7 +61,7 @@ void emit_split_chunks(AsteroidPool& out, ParticlePool& particles, glm::vec3 pos
   const glm::vec3 t1 = normalized(glm::cross(d, reference_axis(d)));
   const glm::vec3 t2 = normalized(glm::cross(d, t1));
 
-  const std::uint8_t base = shape_base(material);
+  const std::uint8_t base = asteroid_shape_base(material);
   for (int k = 0; k < kChunksPerSplit; ++k) {
     const float theta = (static_cast<float>(k) / 3.0f) * 6.2831855f + 0.6f * uniform_float(rng);
     glm::vec3 c = kChunkPull * d + std::cos(theta) * t1 + std::sin(theta) * t2;

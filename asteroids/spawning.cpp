@@ -20,18 +20,6 @@ constexpr glm::vec3 kX{1.0f, 0.0f, 0.0f};
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kOrbitShell = 2.48f;
 
-std::uint8_t shape_base(AsteroidMaterial material) {
-  switch (material) {
-    case AsteroidMaterial::Gold:
-      return 6;
-    case AsteroidMaterial::Ice:
-      return 12;
-    case AsteroidMaterial::Rock:
-      break;
-  }
-  return 0;
-}
-
 std::uint8_t draw_byte(std::mt19937& rng, std::int32_t a, std::int32_t b) {
   return static_cast<std::uint8_t>(uniform_int(rng, a, b));
 }
@@ -60,6 +48,18 @@ glm::vec3 random_tangent_axis(glm::vec3 dir, std::mt19937& rng) {
   glm::vec3 t = e - glm::dot(e, n) * n;
   if (glm::length(t) < 1e-4f) t = std::abs(n.y) >= 0.9f ? glm::cross(n, kX) : glm::cross(n, kY);
   return glm::normalize(t);
+}
+
+std::uint8_t asteroid_shape_base(AsteroidMaterial material) {
+  switch (material) {
+    case AsteroidMaterial::Gold:
+      return 6;
+    case AsteroidMaterial::Ice:
+      return 12;
+    case AsteroidMaterial::Rock:
+      break;
+  }
+  return 0;
 }
 
 glm::quat random_asteroid_orientation(std::mt19937& rng) {
@@ -219,7 +219,7 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
 
   // Lobe records: each lobe gets a shape of the material not yet taken by the
   // body when a few tries find one.
-  const std::uint8_t base = shape_base(material);
+  const std::uint8_t base = asteroid_shape_base(material);
   std::array<bool, 6> taken{};
   int taken_count = 0;
   std::vector<AsteroidLobe> lobes(count);
@@ -293,7 +293,7 @@ bool add_hidden_pickup_to_lobes(std::vector<AsteroidLobe>& lobes, PickupKind kin
 
 void spawn_asteroid(AsteroidPool& pool, const AsteroidSpec& spec, std::mt19937& rng) {
   Asteroid a;
-  a.shape = static_cast<std::uint8_t>(shape_base(spec.material) + draw_byte(rng, 0, 5));
+  a.shape = static_cast<std::uint8_t>(asteroid_shape_base(spec.material) + draw_byte(rng, 0, 5));
   a.cut_variant = draw_byte(rng, 0, 3);
   a.tint = draw_byte(rng, 0, 2);
   a.state = spec.state;

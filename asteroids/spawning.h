@@ -30,6 +30,10 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
 // weigh nothing); false when no lobe qualifies.
 bool add_hidden_pickup_to_lobes(std::vector<AsteroidLobe>& lobes, PickupKind kind, std::mt19937& rng);
 
+// The first row of the shape table that belongs to a material: rock 0, gold
+// 6, ice 12; every material owns six rows.
+std::uint8_t asteroid_shape_base(AsteroidMaterial material);
+
 // A uniformly random unit quaternion-like orientation (four draws).
 glm::quat random_asteroid_orientation(std::mt19937& rng);
 

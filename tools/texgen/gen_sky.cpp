@@ -6,6 +6,7 @@
 
 #include "tools/texgen/gen_flat.h"
 #include "tools/texgen/noise.h"
+#include "tools/texgen/shading.h"
 
 namespace zelvo::bake {
 
@@ -13,12 +14,7 @@ namespace {
 
 constexpr std::uint32_t kSkySeed = 0x51c7a11u;
 
-inline float saturate(float v) { return std::clamp(v, 0.0f, 1.0f); }
-inline float smoothstep(float e0, float e1, float x) {
-  const float t = saturate((x - e0) / (e1 - e0));
-  return t * t * (3.0f - 2.0f * t);
-}
-inline float mix(float a, float b, float t) { return a + (b - a) * t; }
+using namespace shading;
 
 // Lattice periods for a w x h image: about two lattice cells per 512 texels
 // of the shorter side, same cell shape in both directions.
