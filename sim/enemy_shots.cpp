@@ -17,22 +17,7 @@ void update_enemy_projectiles(EnemyProjectilePool& shots, ParticlePool& particle
     return;
   }
   for (EnemyProjectile& shot : shots.items) {
-    shot.previous_position = shot.position;
-    if (shot.gravity_hold > 0.0f) {
-      const glm::vec3 k = shot.orbit_axis;
-      shot.position = rotate_about_axis(shot.position, k, shot.angular_speed * dt);
-      shot.gravity_hold -= dt;
-      if (shot.gravity_hold <= 0.0f) {
-        // The hold ran out: fly on along the orbit's tangent.
-        const glm::vec3 t = glm::cross(k, shot.position);
-        const float t_len = glm::length(t);
-        if (t_len > 1e-4f) {
-          shot.velocity = t / t_len * glm::length(shot.position) * shot.angular_speed;
-        }
-      }
-    } else {
-      shot.position += shot.velocity * dt;
-    }
+    move_shot(shot, dt);
     shot.life -= dt;
     if (shot.life > 0.0f) {
       ParticleSpawn trail{};

@@ -51,21 +51,7 @@ void step_player_projectiles(std::vector<Projectile>& projectiles, float dt) {
     return;
   }
   for (Projectile& p : projectiles) {
-    p.previous_position = p.position;
-    if (p.gravity_hold > 0.0f) {
-      const glm::vec3 k = p.orbit_axis;
-      p.position = rotate_about_axis(p.position, k, p.angular_speed * dt);
-      p.gravity_hold -= dt;
-      if (p.gravity_hold <= 0.0f) {
-        const glm::vec3 t = glm::cross(k, p.position);
-        const float t_len = glm::length(t);
-        if (t_len > 1e-4f) {
-          p.velocity = t / t_len * glm::length(p.position) * p.angular_speed;
-        }
-      }
-    } else {
-      p.position += p.velocity * dt;
-    }
+    move_shot(p, dt);
     p.life -= dt;
   }
   std::erase_if(projectiles, [](const Projectile& p) { return p.life <= 0.0f; });

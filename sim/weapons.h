@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
 #include "asteroids/asteroid_pool.h"
@@ -49,5 +50,27 @@ void emit_projectile_trails(const std::vector<Projectile>& projectiles, Particle
 
 // Rotates `p` about the unit axis `k` by `angle` (Rodrigues).
 glm::vec3 rotate_about_axis(glm::vec3 p, glm::vec3 k, float angle);
+
+// One step of a shot's flight, shared by player and enemy shots: it orbits
+// while its gravity hold lasts, leaves along the orbit's tangent when the
+// hold runs out, and flies straight after that.
+template <typename Shot>
+void move_shot(Shot& shot, float dt) {
+  shot.previous_position = shot.position;
+  if (shot.gravity_hold > 0.0f) {
+    const glm::vec3 k = shot.orbit_axis;
+    shot.position = rotate_about_axis(shot.position, k, shot.angular_speed * dt);
+    shot.gravity_hold -= dt;
+    if (shot.gravity_hold <= 0.0f) {
+      const glm::vec3 t = glm::cross(k, shot.position);
+      const float t_len = glm::length(t);
+      if (t_len > 1e-4f) {
+        shot.velocity = t / t_len * glm::length(shot.position) * shot.angular_speed;
+      }
+    }
+  } else {
+    shot.position += shot.velocity * dt;
+  }
+}
 
 }  // namespace zelvo
