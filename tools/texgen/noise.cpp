@@ -89,6 +89,17 @@ inline V3 octave_turn(V3 p) {
   return {0.80f * p.x - 0.60f * p.z + 17.13f, p.y * 1.0f + 5.71f, 0.60f * p.x + 0.80f * p.z - 9.37f};
 }
 
+// Keeps the nearest and second-nearest feature distances, and the nearest id.
+void keep_nearest(Cellular& c, float d, std::uint32_t id) {
+  if (d < c.f1) {
+    c.f2 = c.f1;
+    c.f1 = d;
+    c.id = id;
+  } else if (d < c.f2) {
+    c.f2 = d;
+  }
+}
+
 }  // namespace
 
 float gradient3(V3 p, std::uint32_t seed) {
@@ -196,13 +207,7 @@ Cellular cellular2p(float px, float py, int period_x, int period_y, std::uint32_
       const float ddx = static_cast<float>(cx) + ox - px;
       const float ddy = static_cast<float>(cy) + oy - py;
       const float d = std::sqrt(ddx * ddx + ddy * ddy);
-      if (d < c.f1) {
-        c.f2 = c.f1;
-        c.f1 = d;
-        c.id = h;
-      } else if (d < c.f2) {
-        c.f2 = d;
-      }
+      keep_nearest(c, d, h);
     }
   }
   return c;
@@ -220,13 +225,7 @@ Cellular cellular3(V3 p, std::uint32_t seed) {
                    static_cast<float>(iz + dz) + hash_unit(hash_u32(h + 1u))};
         const V3 d = q - p;
         const float dist = std::sqrt(dot(d, d));
-        if (dist < c.f1) {
-          c.f2 = c.f1;
-          c.f1 = dist;
-          c.id = h;
-        } else if (dist < c.f2) {
-          c.f2 = dist;
-        }
+        keep_nearest(c, dist, h);
       }
     }
   }
