@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -22,7 +25,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The pilot sees the world as the player does, in render space, and plays
-// through the shell's inputs only.
+// through the shell's inputs only: it steers toward the nearest body (so a rock
+// orbiting far around the shell is chased down, not waited for), aims and fires
+// at the nearest one within reach, and bombs when crowded.
 struct Pilot {
   int frame = 0;
   bool bombed_last_frame = false;
@@ -37,13 +42,20 @@ struct Pilot {
     const glm::mat3 r = glm::mat3_cast(sim.player.orientation);
     float best = 1e9f;
     glm::vec3 target{0.0f};
+    float nearest_any = 1e9f;
+    glm::vec3 chase{0.0f};
     int crowd = 0;
     auto consider = [&](const glm::vec3& sim_pos) {
       const glm::vec3 p = r * sim_pos;
       const float len = glm::length(p);
-      if (len < 1e-4f || len > 3.6f) return;  // still far out: shots on the shell cannot reach it
+      if (len < 1e-4f) return;
       const glm::vec3 on_shell = p * (2.48f / len);
       const float d = glm::length(on_shell - kShip);
+      if (d < nearest_any) {
+        nearest_any = d;
+        chase = on_shell;
+      }
+      if (len > 3.6f) return;  // still far out: shots on the shell cannot reach it
       if (d < 0.9f) ++crowd;
       if (d < best) {
         best = d;
@@ -63,6 +75,15 @@ struct Pilot {
         in.input.has_aim_heading = true;
         in.input.aim_heading = std::atan2(-tangent.x, -tangent.z);
       }
+    }
+    // Steering turns the world about a render-space axis (move_y, 0, move_x):
+    // a body at tangent offset (x, z) from the ship comes closer under the axis
+    // (-z, 0, x). Within firing distance the pilot holds still and shoots.
+    const glm::vec2 offset(chase.x, chase.z);
+    const float offset_len = glm::length(offset);
+    if (nearest_any < 1e9f && nearest_any > 0.6f && offset_len > 1e-3f) {
+      in.input.move_x = -offset.x / offset_len;
+      in.input.move_y = offset.y / offset_len;
     }
     // The bomb key reports a press (rising edge), so it is let go in between.
     in.bomb = crowd >= 3 && !bombed_last_frame;
@@ -116,24 +137,42 @@ struct RunResult {
 };
 
 // One run from reset to the first frame that reports it over (or the time limit).
-RunResult play(GameSimulation& sim, std::int32_t lives, float time_limit, float& app_time) {
+// Frame steps are unclamped by design, so whole runs also meet hitches: every
+// `hitch_every`-th frame lasts `hitch_dt` instead of a sixtieth of a second.
+struct Pace {
+  int hitch_every = 0;
+  float hitch_dt = kFrame;
+
+  float step(int frame) const {
+    return hitch_every > 0 && frame % hitch_every == hitch_every - 1 ? hitch_dt : kFrame;
+  }
+};
+
+// One run from reset to the first frame that reports it over (or the time limit).
+RunResult play(GameSimulation& sim, std::int32_t lives, float time_limit, float& app_time, Pace pace = {}) {
   sim.reset();
   sim.lives = lives;
   sim.no_weapon_cooldown = true;
   Pilot pilot;
   RunResult result;
-  float lost_at = -1.0f;
+  // The loss is reported once the steps from the losing frame on (that frame's
+  // own step included) add up to the delay.
+  float since_loss = -1.0f;
+  std::uint64_t last_score = 0;
   for (int k = 0; sim.run_time < time_limit; ++k) {
-    const TickInputs in = pilot.next(sim, kFrame, app_time);
+    const float dt = pace.step(k);
+    const TickInputs in = pilot.next(sim, dt, app_time);
     sim.aim_point = in.aim_point;
     const GameOutcome out = sim.tick(in);
     (void)sim.build_render_scene(app_time, true);
-    app_time += kFrame;
-    if (sim.game_over && lost_at < 0.0f) lost_at = app_time - kFrame;
+    app_time += dt;
+    if (sim.game_over) since_loss = since_loss < 0.0f ? dt : since_loss + dt;
     result.reached_finale = result.reached_finale || sim.finale_active;
     if (!::testing::Test::HasFailure()) {
-      check_frame(sim, out, lost_at >= 0.0f && app_time - lost_at >= 1.8f - kFrame, k);
+      check_frame(sim, out, since_loss >= 1.8f - 1e-3f, k);
+      EXPECT_GE(sim.score, last_score) << "frame " << k << ": the score never falls within a run";
     }
+    last_score = sim.score;
     if (out.run_over) {
       result.outcome = out;
       break;
@@ -161,8 +200,11 @@ GameOutcome end_screen_tick(GameSimulation& sim, float& app_time) {
   return sim.tick(in);
 }
 
-TEST(WholeRun, PilotWithExtraLivesReachesTheFinaleAndWins) {
-  auto sim = seeded(4242u);
+// Victory must not hang on one seed's luck: every seed of the set is won.
+class WholeRunVictory : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(WholeRunVictory, PilotWithExtraLivesReachesTheFinaleAndWins) {
+  auto sim = seeded(GetParam());
   float app_time = 0.0f;
   const RunResult r = play(*sim, 100, 900.0f, app_time);
   EXPECT_TRUE(r.reached_finale);
@@ -176,6 +218,8 @@ TEST(WholeRun, PilotWithExtraLivesReachesTheFinaleAndWins) {
   // Reported once: the end screen's ticks report nothing more.
   EXPECT_FALSE(end_screen_tick(*sim, app_time).run_over);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunVictory, ::testing::Range(4242u, 4242u + 16u));
 
 TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
   auto sim = seeded(6u);
@@ -197,25 +241,73 @@ TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
   EXPECT_FALSE(end_screen_tick(*sim, app_time).run_over);
 }
 
+// Single long frames among normal ones: the world stays sane through a quarter
+// second, a second and five seconds of simulated time in one step.
+struct HitchCase {
+  unsigned seed;
+  std::int32_t lives;
+  Pace pace;
+};
+
+class WholeRunHitches : public ::testing::TestWithParam<HitchCase> {};
+
+TEST_P(WholeRunHitches, LongFramesKeepTheWorldSane) {
+  const HitchCase c = GetParam();
+  auto sim = seeded(c.seed);
+  float app_time = 0.0f;
+  const RunResult r = play(*sim, c.lives, 300.0f, app_time, c.pace);
+  EXPECT_GT(r.game_time, 0.0f);
+  EXPECT_GT(r.score, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WholeRunHitches,
+                         ::testing::Values(HitchCase{21u, 100, Pace{97, 0.25f}}, HitchCase{22u, 3, Pace{301, 1.0f}},
+                                           HitchCase{23u, 100, Pace{601, 5.0f}}, HitchCase{24u, 2, Pace{149, 5.0f}}));
+
 // Consecutive runs on one simulation, as the shell plays them: each run's
-// director gets a fresh seed while the simulation's engine carries on. Four
-// minutes of play per case, checked frame by frame.
+// director gets a fresh seed while the simulation's engine carries on, checked
+// frame by frame. ZELVO_SOAK_SEEDS (how many seeds, from 11 on) and
+// ZELVO_SOAK_SECONDS (game seconds per seed) make a longer soak by hand; the
+// default is four seeds of four minutes.
 struct SoakCase {
   unsigned seed;
   std::int32_t lives;
 };
 
+float soak_seconds() {
+  const char* text = std::getenv("ZELVO_SOAK_SECONDS");
+  if (text == nullptr || *text == '\0') return 240.0f;
+  char* end = nullptr;
+  const float v = std::strtof(text, &end);
+  return *end == '\0' && v >= 1.0f && v <= 1e6f ? v : 240.0f;
+}
+
+std::vector<SoakCase> soak_cases() {
+  std::vector<SoakCase> cases{{11u, 100}, {12u, 2}, {13u, 100}, {14u, 3}};
+  const char* text = std::getenv("ZELVO_SOAK_SEEDS");
+  if (text == nullptr || *text == '\0') return cases;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (*end != '\0' || n < 1 || n > 100000) return cases;
+  // Extra lives on every other seed, so both victories and defeats are soaked.
+  constexpr std::int32_t kLives[] = {100, 2, 100, 3};
+  cases.clear();
+  for (long i = 0; i < n; ++i) cases.push_back({11u + static_cast<unsigned>(i), kLives[i % 4]});
+  return cases;
+}
+
 class WholeRunSoak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(WholeRunSoak, ConsecutiveRunsKeepTheWorldSane) {
   const SoakCase c = GetParam();
+  const float total = soak_seconds();
   auto sim = seeded(c.seed);
   float app_time = 0.0f;
   float played = 0.0f;
   int runs = 0;
   int victories = 0;
-  while (played < 240.0f && !::testing::Test::HasFailure()) {
-    const RunResult r = play(*sim, c.lives, 240.0f - played, app_time);
+  while (played < total && !::testing::Test::HasFailure()) {
+    const RunResult r = play(*sim, c.lives, total - played, app_time);
     played += r.game_time;
     ++runs;
     if (r.outcome.victory) ++victories;
@@ -223,15 +315,13 @@ TEST_P(WholeRunSoak, ConsecutiveRunsKeepTheWorldSane) {
     (void)end_screen_tick(*sim, app_time);
   }
   EXPECT_GE(runs, 1);
-  EXPECT_GE(played, 240.0f - 1.0f);
-  if (c.lives >= 100) {
+  EXPECT_GE(played, total - 1.0f);
+  if (c.lives >= 100 && total >= 240.0f) {
     EXPECT_GE(victories, 1) << "with extra lives the pilot wins within four minutes";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak,
-                         ::testing::Values(SoakCase{11u, 100}, SoakCase{12u, 2}, SoakCase{13u, 100},
-                                           SoakCase{14u, 3}));
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak, ::testing::ValuesIn(soak_cases()));
 
 }  // namespace
 }  // namespace zelvo
