@@ -58,10 +58,14 @@ void BM_ResolveProjectileAsteroidHits(benchmark::State& state) {
   std::vector<PickupSpawn> drops;
   std::mt19937 rng(99);
   std::size_t kills = 0;
+  // The copies live outside the loop: assigning into them reuses their storage,
+  // so neither the copy nor its release lands in the timed region.
+  AsteroidPool live;
+  std::vector<Projectile> shots;
   for (auto _ : state) {
     state.PauseTiming();
-    AsteroidPool live = field.live;
-    std::vector<Projectile> shots = field.shots;
+    live = field.live;
+    shots = field.shots;
     drops.clear();
     state.ResumeTiming();
     kills += resolve_projectile_asteroid_hits(shots, live, particles, shockwaves, rng, staging, drops, 3.0f, false);
