@@ -1,0 +1,165 @@
+#include "render/passes/asteroid_records.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include <glm/geometric.hpp>
+
+#include "asteroids/asteroid_mesh.h"
+
+namespace zelvo {
+
+namespace {
+
+// Heat at which a body glows fully: the heat cap outside rapid fire.
+constexpr float kFullGlowHeat = 3.0f;
+constexpr float kFlashSeconds = 0.12f;
+constexpr float kFreshSeconds = 0.2f;
+constexpr float kShieldFullCharges = 5.0f;
+
+}  // namespace
+
+// ---- buckets -------------------------------------------------------------------
+
+AsteroidBucketMesh asteroid_bucket_mesh(std::uint32_t bucket) {
+  AsteroidBucketMesh m;
+  if (bucket < kAsteroidWholeBuckets) {
+    m.shape = static_cast<std::uint8_t>(bucket);
+    return m;
+  }
+  const std::uint32_t k = std::min(bucket, kAsteroidBucketCount - 1) - kAsteroidWholeBuckets;
+  m.shape = static_cast<std::uint8_t>(k / 12);
+  m.piece = static_cast<std::uint8_t>(1 + (k % 12) / 4);
+  m.variant = static_cast<std::uint8_t>(k % 4);
+  return m;
+}
+
+std::uint32_t asteroid_bucket_for(std::uint8_t shape, std::uint8_t piece, std::uint8_t variant) {
+  const std::uint32_t s = std::min<std::uint32_t>(shape, kAsteroidWholeBuckets - 1);
+  if (piece < 1 || piece > 3) return s;
+  return kAsteroidWholeBuckets + 12 * s + 4 * (piece - 1u) + std::min<std::uint32_t>(variant, 3);
+}
+
+std::vector<SphereMeshData> build_asteroid_bucket_meshes(unsigned workers) {
+  std::vector<SphereMeshData> meshes(kAsteroidBucketCount);
+  auto build = [&meshes](std::uint32_t b) {
+    const AsteroidBucketMesh m = asteroid_bucket_mesh(b);
+    meshes[b] = make_asteroid_piece_mesh(kAsteroidShapes[m.shape], static_cast<int>(kAsteroidSubdivisions),
+                                         m.piece, m.variant);
+  };
+  workers = std::clamp(workers, 1u, kAsteroidBucketCount);
+  if (workers == 1) {
+    for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) build(b);
+    return meshes;
+  }
+  // Each mesh depends on its bucket number alone and lands in its own slot, so
+  // the order the workers take them in cannot change the result.
+  std::atomic<std::uint32_t> next{0};
+  auto work = [&] {
+    for (std::uint32_t b = next.fetch_add(1); b < kAsteroidBucketCount; b = next.fetch_add(1)) build(b);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers - 1);
+  for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  return meshes;
+}
+
+// ---- flattening ------------------------------------------------------------------
+
+void AsteroidStaging::clear() {
+  transforms.clear();
+  renderables.clear();
+  used.fill(0);
+  used_buckets.clear();
+}
+
+void asteroid_rotation_columns(const glm::quat& q, glm::vec3& c0, glm::vec3& c1, glm::vec3& c2) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  c0 = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)};
+  c1 = {2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + w * x)};
+  c2 = {2.0f * (x * z + w * y), 2.0f * (y * z - w * x), 1.0f - 2.0f * (x * x + y * y)};
+}
+
+void emit_asteroid_renderable(AsteroidStaging& staging, std::uint32_t transform_index, glm::vec3 offset,
+                              float scale, std::uint32_t bucket, std::uint8_t tint, float flash_seconds,
+                              float shield, float heat, const std::vector<AsteroidWound>& wounds) {
+  AsteroidRenderable r;
+  r.offset = offset;
+  r.scale = scale;
+  r.transform_index = transform_index;
+  r.bucket = std::min(bucket, kAsteroidBucketCount - 1);
+  r.tint = std::min<std::uint32_t>(tint, 2);
+  // NaN timers from a damaged record must not reach the shaders.
+  auto unit = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  r.flash = unit(flash_seconds / kFlashSeconds);
+  r.shield = unit(shield);
+  r.heat = unit(heat / kFullGlowHeat);
+
+  // The four best wounds by score, descending; earlier wounds win ties.
+  float scores[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  const AsteroidWound* chosen[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (const AsteroidWound& w : wounds) {
+    if (!(w.radius > 0.0f) || !(w.depth > 0.0f) || !(glm::length(w.dir) >= 1e-5f)) continue;
+    const float score = 6.0f * w.depth + w.weight + 100.0f * w.fresh;
+    for (int slot = 0; slot < 4; ++slot) {
+      if (scores[slot] < score) {
+        for (int k = 3; k > slot; --k) {
+          scores[k] = scores[k - 1];
+          chosen[k] = chosen[k - 1];
+        }
+        scores[slot] = score;
+        chosen[slot] = &w;
+        break;
+      }
+    }
+  }
+  for (int slot = 0; slot < 4; ++slot) {
+    if (chosen[slot] == nullptr || !(scores[slot] >= 0.0f)) continue;
+    const AsteroidWound& w = *chosen[slot];
+    r.wounds[slot] = glm::vec4(glm::normalize(w.dir), w.radius);
+    r.depths[slot] = w.depth;
+    r.fresh[slot] = unit(w.fresh / kFreshSeconds);
+    ++r.wound_count;
+  }
+  staging.renderables.push_back(r);
+  if (staging.used[r.bucket] == 0) {
+    staging.used[r.bucket] = 1;
+    staging.used_buckets.push_back(static_cast<std::uint16_t>(r.bucket));
+  }
+}
+
+void flatten_asteroid_pool(const AsteroidPool& pool, AsteroidStaging& staging) {
+  staging.clear();
+  const std::size_t n = pool.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    AsteroidTransform t;
+    t.position = pool.position[i];
+    t.material = static_cast<float>(static_cast<std::uint8_t>(pool.material[i]));
+    asteroid_rotation_columns(pool.orientation[i], t.col0, t.col1, t.col2);
+    staging.transforms.push_back(t);
+
+    float shield = 0.0f;
+    if (has_asteroid_flag(pool.flags[i], AsteroidFlags::Shielded)) {
+      shield = pool.shield_charges[i] / kShieldFullCharges;
+    }
+    const float heat = i < pool.heat.size() ? pool.heat[i] : 0.0f;
+    const auto index = static_cast<std::uint32_t>(i);
+    const std::vector<AsteroidLobe>& lobes = pool.lobes[i];
+    if (lobes.empty()) {
+      const std::uint32_t bucket = asteroid_bucket_for(pool.shape[i], pool.piece[i], pool.cut_variant[i]);
+      emit_asteroid_renderable(staging, index, glm::vec3(0.0f), pool.radius[i], bucket, pool.tint[i],
+                               pool.hit_flash[i], shield, heat, pool.wounds[i]);
+    } else {
+      for (const AsteroidLobe& lobe : lobes) {
+        emit_asteroid_renderable(staging, index, lobe.offset, lobe.radius, asteroid_bucket_for(lobe.shape, 0, 0),
+                                 lobe.tint, lobe.flash, shield, heat, lobe.wounds);
+      }
+    }
+  }
+}
+
+}  // namespace zelvo
