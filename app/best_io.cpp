@@ -14,6 +14,25 @@ namespace {
 
 bool non_empty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+// Whether the best file may be overwritten: absent, or a regular file (or a
+// link to one) that carries its owner's write permission and opens for
+// writing. Opening for append changes nothing in the file.
+bool may_replace(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (st.type() == std::filesystem::file_type::not_found) {
+    return true;
+  }
+  if (ec || st.type() != std::filesystem::file_type::regular) {
+    return false;
+  }
+  if ((st.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+    return false;
+  }
+  std::ofstream probe(path, std::ios::out | std::ios::app);
+  return static_cast<bool>(probe);
+}
+
 }  // namespace
 
 std::filesystem::path best_path() {
@@ -60,6 +79,14 @@ void save_best(std::uint64_t score) {
     spdlog::warn("best_io: create_directories({}) failed: {}", dir.string(), ec.message());
     return;
   }
+  // The rename below would replace a file the user made read-only (or, as
+  // root, one nobody may write), so ask the file itself first: a directory
+  // in its place, a file without write permission or one that cannot be
+  // opened for writing is left alone.
+  if (!may_replace(path)) {
+    spdlog::warn("best_io: open({}) for write failed", path.string());
+    return;
+  }
   // Write a sibling first and rename it over the old file, so a failed or
   // interrupted write never costs the stored score.
   std::filesystem::path temp = path;
@@ -67,7 +94,7 @@ void save_best(std::uint64_t score) {
   {
     std::ofstream out(temp, std::ios::out | std::ios::trunc);
     if (!out) {
-      spdlog::warn("best_io: open({}) for write failed", temp.string());
+      spdlog::warn("best_io: open({}) for write failed", path.string());
       return;
     }
     out << score << '\n';

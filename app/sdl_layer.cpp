@@ -8,6 +8,18 @@ namespace zelvo::sdl {
 
 static_assert(sizeof(SDL_Event) <= sizeof(Event::raw), "Event::raw must hold an SDL_Event");
 
+// The layer's key numbers must be SDL's own.
+static_assert(keycode::Return == SDLK_RETURN && keycode::Escape == SDLK_ESCAPE &&
+              keycode::Tab == SDLK_TAB && keycode::Space == SDLK_SPACE &&
+              keycode::Backspace == SDLK_BACKSPACE);
+static_assert(keycode::A == SDLK_a && keycode::O == SDLK_o && keycode::Z == SDLK_z);
+static_assert(keycode::Num0 == SDLK_0 && keycode::Num7 == SDLK_7);
+static_assert(keycode::F1 == SDLK_F1 && keycode::F4 == SDLK_F4 && keycode::F12 == SDLK_F12);
+static_assert(scancode::F12 == SDL_SCANCODE_F12 && scancode::Escape == SDL_SCANCODE_ESCAPE &&
+              scancode::Space == SDL_SCANCODE_SPACE && scancode::RShift == SDL_SCANCODE_RSHIFT);
+static_assert(int{kModLShift} == int{KMOD_LSHIFT} && int{kModRShift} == int{KMOD_RSHIFT} &&
+              int{kModLCtrl} == int{KMOD_LCTRL} && int{kModRAlt} == int{KMOD_RALT});
+
 bool init_video() { return SDL_Init(SDL_INIT_VIDEO) == 0; }
 
 void quit() { SDL_Quit(); }
@@ -233,6 +245,11 @@ bool poll_event(Event& event) {
         if (window != nullptr) {
           event.type = EventType::WindowPixelSizeChanged;
           SDL_GetWindowSizeInPixels(window, &event.width, &event.height);
+        } else if (e.window.windowID == 0) {
+          // Pushed by push_event: the sizes travel in the event itself.
+          event.type = EventType::WindowPixelSizeChanged;
+          event.width = e.window.data1;
+          event.height = e.window.data2;
         }
       }
       break;
@@ -271,6 +288,35 @@ bool poll_event(Event& event) {
 bool push_quit_event() {
   SDL_Event e{};
   e.type = SDL_QUIT;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool push_event(const Event& event) {
+  SDL_Event e{};
+  switch (event.type) {
+    case EventType::Quit:
+      e.type = SDL_QUIT;
+      break;
+    case EventType::KeyDown:
+    case EventType::KeyUp:
+      e.type = event.type == EventType::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.state = event.type == EventType::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = event.repeat ? 1 : 0;
+      e.key.keysym.scancode = static_cast<SDL_Scancode>(event.scancode);
+      e.key.keysym.sym = event.keycode;
+      e.key.keysym.mod = event.mod;
+      break;
+    case EventType::WindowPixelSizeChanged:
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+      e.window.windowID = 0;
+      e.window.data1 = event.width;
+      e.window.data2 = event.height;
+      break;
+    default:
+      SDL_SetError("push_event: unsupported event type");
+      return false;
+  }
   return SDL_PushEvent(&e) == 1;
 }
 

@@ -145,6 +145,11 @@ struct Event {
 bool poll_event(Event& event);
 // Puts a quit request on the queue (tests and tools).
 bool push_quit_event();
+// Puts a quit, key, or pixel-size event built from the layer's fields on the
+// queue, as if the system had sent it (tests and tools). A pixel-size event
+// names no window, so polling it gives back `width` and `height` unchanged.
+// False for other types or when the event system is not running.
+bool push_event(const Event& event);
 
 // ---- polled input ----------------------------------------------------------
 // Keyboard state indexed by scancode; `count` receives the array length.
@@ -173,5 +178,25 @@ constexpr int KpEnter = 88;
 constexpr int LCtrl = 224, LShift = 225, LAlt = 226, RCtrl = 228, RShift = 229, RAlt = 230;
 constexpr int Count = 512;
 }  // namespace scancode
+
+// Keycodes: the key as the current keyboard layout names it. Letters are their
+// lower-case characters, digits their characters; keys without a character
+// carry their scancode with bit 30 set. SDL2 and SDL3 number them alike.
+namespace keycode {
+constexpr std::int32_t from_scancode(int sc) { return sc | (1 << 30); }
+constexpr std::int32_t Return = '\r', Escape = 0x1b, Backspace = '\b', Tab = '\t', Space = ' ';
+constexpr std::int32_t Num0 = '0', Num1 = '1', Num2 = '2', Num3 = '3', Num4 = '4', Num5 = '5',
+                       Num6 = '6', Num7 = '7', Num8 = '8', Num9 = '9';
+constexpr std::int32_t A = 'a', B = 'b', C = 'c', D = 'd', E = 'e', F = 'f', G = 'g', H = 'h',
+                       I = 'i', J = 'j', K = 'k', L = 'l', M = 'm', N = 'n', O = 'o', P = 'p',
+                       Q = 'q', R = 'r', S = 's', T = 't', U = 'u', V = 'v', W = 'w', X = 'x',
+                       Y = 'y', Z = 'z';
+constexpr std::int32_t F1 = from_scancode(scancode::F1), F2 = from_scancode(scancode::F2),
+                       F3 = from_scancode(scancode::F3), F4 = from_scancode(scancode::F4),
+                       F5 = from_scancode(scancode::F5), F6 = from_scancode(scancode::F6),
+                       F7 = from_scancode(scancode::F7), F8 = from_scancode(scancode::F8),
+                       F9 = from_scancode(scancode::F9), F10 = from_scancode(scancode::F10),
+                       F11 = from_scancode(scancode::F11), F12 = from_scancode(scancode::F12);
+}  // namespace keycode
 
 }  // namespace zelvo::sdl

@@ -10,7 +10,7 @@ packages=(
   python3 python3-glad
   fonts-jetbrains-mono
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev mesa-utils
+  xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev mesa-utils
 )
 
 missing=()

@@ -105,6 +105,47 @@ TEST(BestFile, FailedWriteKeepsTheOldScore) {
   EXPECT_EQ(load_best(file), 500u);
 }
 
+TEST(BestFile, RefusedTargetsAreNamedAndLeftUnchanged) {
+  // The user's read-only best file and a directory standing at its name both
+  // refuse the save: one warning that names the best file, nothing written.
+  enum class Blocker { ReadOnlyFile, Directory, TempIsDirectory };
+  for (const Blocker blocker : {Blocker::ReadOnlyFile, Blocker::Directory, Blocker::TempIsDirectory}) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
+    const auto file = dir.path() / "zelvo" / "best";
+    switch (blocker) {
+      case Blocker::ReadOnlyFile:
+        write_all(file, "500\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        break;
+      case Blocker::Directory:
+        std::filesystem::create_directories(file);
+        break;
+      case Blocker::TempIsDirectory:
+        write_all(file, "500\n");
+        std::filesystem::create_directories(file.string() + ".tmp");
+        break;
+    }
+    test::LogCapture log;
+    save_best(900);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << static_cast<int>(blocker) << ": " << log.text();
+    EXPECT_EQ(lines[0], "warning|best_io: open(" + file.string() + ") for write failed");
+    if (blocker == Blocker::Directory) {
+      EXPECT_TRUE(std::filesystem::is_directory(file));
+      EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    } else {
+      EXPECT_EQ(read_all(file), "500\n");
+      EXPECT_EQ(load_best(file), 500u);
+    }
+    if (blocker == Blocker::ReadOnlyFile) {
+      EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    }
+  }
+}
+
 TEST(BestFile, UncreatableDirectoryIsReported) {
   TempDir dir;
   write_all(dir.path() / "blocker", "x");
