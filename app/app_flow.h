@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -108,6 +109,14 @@ inline const char* tonemap_name(unsigned op) {
 inline const char* quality_name(unsigned quality) {
   static constexpr const char* kNames[] = {"low", "high"};
   return quality < 2 ? kNames[quality] : "?";
+}
+
+// How often the start-up cycles the renderer's shadow debug view for a
+// ZELVO_SHADOW_DEBUG value: "map" selects the shadow map, any other on value
+// the shadow factor, an off or missing value nothing.
+inline int shadow_debug_steps(const char* value) {
+  if (value == nullptr || value[0] == '\0' || value[0] == '0') return 0;
+  return std::strcmp(value, "map") == 0 ? 1 : 2;
 }
 
 // ---- pause clock ------------------------------------------------------------

@@ -14,13 +14,15 @@
 
 namespace {
 
+// The QA switch is read now, not at start-up, so a harness can rely on it
+// for failures of any stage. Without a display the message box cannot open;
+// the text then still reaches standard error.
 void report_fatal(const char* message) {
-  if (zelvo::env_switch("ZELVO_QA")) {
+  const bool qa = zelvo::env_switch("ZELVO_QA");
+  if (qa || !zelvo::sdl::show_error_message_box("Zelvo: fatal error", message, nullptr)) {
     std::fprintf(stderr, "\n=== zelvo fatal error ===\n%s\n=========================\n", message);
     std::fflush(stderr);
-    return;
   }
-  zelvo::sdl::show_error_message_box("Zelvo: fatal error", message, nullptr);
 }
 
 struct SdlVideoGuard {

@@ -608,6 +608,18 @@ TEST_F(AppFlow, HudInputsComeFromTheirSources) {
   EXPECT_EQ(in.now, 11.0f);
 }
 
+TEST(ShadowDebugStart, ValuesSelectTheView) {
+  struct Case {
+    const char* value;
+    int steps;
+  };
+  const Case cases[] = {{nullptr, 0}, {"", 0},       {"0", 0},      {"0map", 0}, {"map", 1},
+                        {"maps", 2},  {"1", 2},      {"factor", 2}, {"MAP", 2},  {"map ", 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(shadow_debug_steps(c.value), c.steps) << (c.value ? c.value : "(unset)");
+  }
+}
+
 class AppFrame : public AppFlow {
  protected:
   void SetUp() override {

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Start-up failures as a user meets them: each case runs the real zelvo and
+# expects exit status 1, the fatal banner on standard error with the cause,
+# and no "zelvo stopped".
+#
+# Usage: startup_failures.sh <path to zelvo> <case>
+#   missing-data   a copy of the program with no pak and no loose files near it
+#   no-video       SDL_VIDEODRIVER names a driver that does not exist
+#   no-display     the same without ZELVO_QA and without a display: the
+#                  message box cannot open, the text still reaches stderr
+set -euo pipefail
+
+zelvo="$(realpath "$1")"
+case_name="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelvo-start-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" LIBGL_ALWAYS_SOFTWARE=1
+unset ZELVO_ASSET_PAK ZELVO_DEV_UI
+
+fail() {
+  echo "startup_failures($case_name): FAIL: $*" >&2
+  echo "---- output ----" >&2
+  cat "$work/out" >&2 || true
+  exit 1
+}
+
+run() {  # run <expected text> <env assignments and command...>
+  local expected="$1"; shift
+  local status=0
+  (cd "$work/cwd" && timeout 120 env "$@" >"$work/out" 2>&1) || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  grep -q "=== zelvo fatal error ===" "$work/out" || fail "no fatal banner"
+  grep -q -E "$expected" "$work/out" || fail "the report does not say \"$expected\""
+  if grep -q "zelvo stopped" "$work/out"; then fail "\"zelvo stopped\" logged on the fatal path"; fi
+}
+
+mkdir -p "$work/cwd"
+case "$case_name" in
+  missing-data)
+    mkdir -p "$work/bin"
+    cp "$zelvo" "$work/bin/zelvo"
+    run "required asset missing|asset not found" ZELVO_QA=1 "$work/bin/zelvo"
+    grep -q "asset: zelvo.pak not found; using loose assets" "$work/out" ||
+      fail "the missing pak was not reported"
+    ;;
+  no-video)
+    run "SDL_Init failed: " ZELVO_QA=1 SDL_VIDEODRIVER=zelvo-no-such-driver "$zelvo"
+    ;;
+  no-display)
+    run "SDL_Init failed: " -u ZELVO_QA -u DISPLAY -u WAYLAND_DISPLAY \
+      SDL_VIDEODRIVER=zelvo-no-such-driver "$zelvo"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "startup_failures($case_name): passed"
