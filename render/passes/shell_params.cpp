@@ -1,0 +1,33 @@
+#include "render/passes/shell_params.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace zelvo::shells {
+
+ShellTransform tilted_shell(const glm::mat4& world, float scale) {
+  ShellTransform t;
+  t.model = world * glm::scale(glm::rotate(glm::mat4(1.0f), kAxialTilt, glm::vec3(0.0f, 0.0f, 1.0f)),
+                               glm::vec3(scale));
+  // The inverse by cofactors over the determinant: exact enough for the
+  // rotation-and-uniform-scale matrices drawn here.
+  t.normal = glm::transpose(glm::inverse(glm::mat3(t.model)));
+  return t;
+}
+
+glm::mat4 haze_model() { return glm::scale(glm::mat4(1.0f), glm::vec3(kHazeRadius)); }
+
+ShieldTint shield_tint(float danger) {
+  // NaN fails both comparisons and ends up calm rather than poisoning the colour.
+  const float d = danger > 0.0f ? std::min(danger, 1.0f) : 0.0f;
+  ShieldTint tint;
+  tint.color = kShieldCalmColor * (1.0f - d) + kShieldDangerColor * d;
+  tint.danger = d;
+  return tint;
+}
+
+std::int32_t clamp_cell_count(std::int32_t count) { return std::clamp(count, 0, kShellCellCap); }
+
+}  // namespace zelvo::shells
