@@ -17,17 +17,21 @@ double to_ms(Clock::duration d) {
          1000000.0;
 }
 
-}  // namespace
-
-bool enabled() {
+bool profile_switch() {
   static const bool on = env_switch("ZELVO_PROFILE");
   return on;
 }
 
-bool debug_groups_enabled() {
-  static const bool on = enabled() || env_switch("ZELVO_GL_DEBUG_GROUPS");
+bool debug_groups_switch() {
+  static const bool on = env_switch("ZELVO_GL_DEBUG_GROUPS");
   return on;
 }
+
+}  // namespace
+
+bool enabled() { return detail::g_profiling_override.value_or(profile_switch()); }
+
+bool debug_groups_enabled() { return enabled() || debug_groups_switch(); }
 
 void Series::add(double ms) {
   samples.push_back(ms);

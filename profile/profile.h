@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
+
 #include "render/gl_objects.h"
 
 namespace zelvo::profile {
@@ -17,6 +19,12 @@ using Clock = std::chrono::steady_clock;
 // Both switches are read once, on first use.
 bool enabled();
 bool debug_groups_enabled();
+
+namespace detail {
+// Test seam: while set, stands in for the ZELVO_PROFILE switch, so tests can
+// time scopes without switching profiling on for the whole test process.
+inline std::optional<bool> g_profiling_override;
+}  // namespace detail
 
 struct Series {
   std::vector<double> samples;  // milliseconds, in recording order

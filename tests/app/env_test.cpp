@@ -1,9 +1,13 @@
 #include "app/env.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
+
+#include "support/scoped_fs.h"
 
 namespace zelvo {
 namespace {
@@ -24,17 +28,22 @@ TEST(SwitchRule, TableOfValues) {
 }
 
 TEST(SwitchRule, ReadsTheEnvironment) {
-  ::setenv("ZELVO_TEST_SWITCH", "1", 1);
-  EXPECT_TRUE(env_switch("ZELVO_TEST_SWITCH"));
-  ::setenv("ZELVO_TEST_SWITCH", "0", 1);
-  EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
-  ::unsetenv("ZELVO_TEST_SWITCH");
-  EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
-  EXPECT_FALSE(env_value("ZELVO_TEST_SWITCH").has_value());
-  ::setenv("ZELVO_TEST_SWITCH", "", 1);
+  {
+    test::ScopedEnv on("ZELVO_TEST_SWITCH", "1");
+    EXPECT_TRUE(env_switch("ZELVO_TEST_SWITCH"));
+  }
+  {
+    test::ScopedEnv off("ZELVO_TEST_SWITCH", "0");
+    EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
+  }
+  {
+    test::ScopedEnv unset("ZELVO_TEST_SWITCH", std::nullopt);
+    EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
+    EXPECT_FALSE(env_value("ZELVO_TEST_SWITCH").has_value());
+  }
+  test::ScopedEnv empty("ZELVO_TEST_SWITCH", "");
   ASSERT_TRUE(env_value("ZELVO_TEST_SWITCH").has_value());
   EXPECT_EQ(*env_value("ZELVO_TEST_SWITCH"), "");
-  ::unsetenv("ZELVO_TEST_SWITCH");
 }
 
 TEST(LogLevel, NamesAliasesAndIgnoredText) {
@@ -58,18 +67,20 @@ TEST(LogLevel, NamesAliasesAndIgnoredText) {
 TEST(LogLevel, AppliedFromTheEnvironmentStartingAtInfo) {
   const auto before = spdlog::get_level();
   spdlog::set_level(spdlog::level::trace);
-  ::setenv("ZELVO_LOG_LEVEL", "verbose", 1);
-  apply_log_level_from_env();
-  EXPECT_EQ(spdlog::get_level(), spdlog::level::info);
-  ::setenv("ZELVO_LOG_LEVEL", "warn", 1);
-  apply_log_level_from_env();
-  EXPECT_EQ(spdlog::get_level(), spdlog::level::warn);
-  ::setenv("ZELVO_LOG_LEVEL", "off", 1);
-  apply_log_level_from_env();
-  EXPECT_EQ(spdlog::get_level(), spdlog::level::off);
-  ::unsetenv("ZELVO_LOG_LEVEL");
-  apply_log_level_from_env();
-  EXPECT_EQ(spdlog::get_level(), spdlog::level::info);
+  const struct {
+    std::optional<std::string> value;
+    spdlog::level::level_enum level;
+  } cases[] = {
+      {"verbose", spdlog::level::info},
+      {"warn", spdlog::level::warn},
+      {"off", spdlog::level::off},
+      {std::nullopt, spdlog::level::info},
+  };
+  for (const auto& c : cases) {
+    test::ScopedEnv env("ZELVO_LOG_LEVEL", c.value);
+    apply_log_level_from_env();
+    EXPECT_EQ(spdlog::get_level(), c.level) << c.value.value_or("(unset)");
+  }
   spdlog::set_level(before);
 }
 

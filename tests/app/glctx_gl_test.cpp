@@ -8,6 +8,7 @@
 #include "render/gl.h"
 #include "support/gl_context.h"
 #include "support/log_capture.h"
+#include "support/scoped_fs.h"
 
 namespace zelvo::detail {
 namespace {
@@ -37,8 +38,8 @@ TEST(GlContextGl, MakeGlctxPassesVerificationAndLogsDiagnostics) {
 }
 
 TEST(GlContextGl, DebugOutputReachesTheLog) {
-  ::setenv("ZELVO_GL_DEBUG", "1", 1);
-  ::setenv("ZELVO_GL_DEBUG_SYNC", "1", 1);
+  test::ScopedEnv debug("ZELVO_GL_DEBUG", "1");
+  test::ScopedEnv debug_sync("ZELVO_GL_DEBUG_SYNC", "1");
   test::LogCapture log(spdlog::level::trace);
   ZELVO_REQUIRE_GL();
   if (!GLAD_GL_KHR_debug) {
@@ -51,8 +52,6 @@ TEST(GlContextGl, DebugOutputReachesTheLog) {
                        GL_DEBUG_SEVERITY_HIGH, -1, "zelvo test message");
   glFinish();
   EXPECT_TRUE(log.contains("error|GL[33354/33356/77]: zelvo test message")) << log.text();
-  ::unsetenv("ZELVO_GL_DEBUG");
-  ::unsetenv("ZELVO_GL_DEBUG_SYNC");
 }
 
 }  // namespace

@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/gl_context.h"
+#include "support/scoped_profiling.h"
 
 namespace zelvo::profile {
 namespace {
 
-const bool kProfilingOn = [] {
-  ::setenv("ZELVO_PROFILE", "1", 1);
-  return true;
-}();
 
 // Runs frames until every pending query has been harvested.
 void drain(FrameProfiler& profiler) {
@@ -26,7 +23,8 @@ void drain(FrameProfiler& profiler) {
 
 TEST(ProfileGl, OnlyTheOutermostGpuScopeIsTimedAndQueriesAreReused) {
   ZELVO_REQUIRE_GL();
-  ASSERT_TRUE(kProfilingOn && enabled());
+  test::ScopedProfiling profiling;
+  ASSERT_TRUE(enabled());
   FrameProfiler profiler;
   profiler.begin_frame();
   {
@@ -60,6 +58,7 @@ TEST(ProfileGl, OnlyTheOutermostGpuScopeIsTimedAndQueriesAreReused) {
 
 TEST(ProfileGl, ScopesOutsideFramesTimeNothing) {
   ZELVO_REQUIRE_GL();
+  test::ScopedProfiling profiling;
   FrameProfiler profiler;
   { GpuScope scope("render.idle"); }
   EXPECT_TRUE(profiler.pending_queries.empty());

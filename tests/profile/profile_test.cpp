@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/scoped_profiling.h"
 
 namespace zelvo::profile {
 namespace {
 
-// The switch is read once per process, so it is set before anything runs.
-const bool kProfilingOn = [] {
-  ::setenv("ZELVO_PROFILE", "1", 1);
-  return true;
-}();
 
 using std::chrono::milliseconds;
 
@@ -57,7 +53,8 @@ TEST(ProfileFormat, PercentileIndex) {
 }
 
 TEST(ProfileFrames, ScopesRecordOnlyInsideProfiledFrames) {
-  ASSERT_TRUE(kProfilingOn && enabled());
+  test::ScopedProfiling profiling;
+  ASSERT_TRUE(enabled());
   FrameProfiler profiler;
   { CpuScope outside("outside"); }
   EXPECT_TRUE(profiler.cpu_series.empty());
@@ -80,6 +77,7 @@ TEST(ProfileFrames, ScopesRecordOnlyInsideProfiledFrames) {
 }
 
 TEST(ProfileFrames, OneCpuLinePerSecondAndSeriesStartAfresh) {
+  test::ScopedProfiling profiling;
   test::LogCapture log(spdlog::level::info);
   FrameProfiler profiler;
   const auto t0 = Clock::now();

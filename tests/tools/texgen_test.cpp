@@ -3,11 +3,16 @@
 
 #include <stb_image.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -384,6 +389,44 @@ TEST(BakedGameData, PakHoldsEveryPlanetFaceWithItsExactSizeAndTheImages) {
 
 namespace zelvo {
 namespace {
+
+// A failing job must not leave workers running behind the caller's back: the
+// failure comes out only once every worker has stopped, whatever the count.
+TEST(GameImages, AFailingJobIsRethrownAfterEveryWorkerStops) {
+  for (const int threads : {1, 2, 8}) {
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    std::vector<std::function<void()>> jobs;
+    for (int i = 0; i < 64; ++i) {
+      jobs.emplace_back([&running, &finished, i] {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        --running;
+        if (i == 5) throw std::runtime_error("job 5 failed");
+        ++finished;
+      });
+    }
+    try {
+      bake::detail::run_jobs(jobs, threads);
+      ADD_FAILURE() << threads << " threads: the failure was swallowed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "job 5 failed");
+    }
+    EXPECT_EQ(running.load(), 0) << threads << " threads";
+    // Later jobs are skipped once one fails.
+    EXPECT_LT(finished.load(), 63) << threads << " threads";
+  }
+}
+
+TEST(GameImages, ShrinkOutsideItsRangeIsRefusedBeforeAnyWork) {
+  for (const int shrink : {-1, 7, 100}) {
+    bake::BakeOutput out;
+    bake::GameImageOptions options;
+    options.shrink = shrink;
+    EXPECT_THROW(bake::bake_game_images(out, options), std::invalid_argument) << shrink;
+    EXPECT_TRUE(out.entries.empty()) << shrink;
+  }
+}
 
 TEST(ImageBundle, RoundTripsAndRefusesDamage) {
   bake::BakeOutput out;

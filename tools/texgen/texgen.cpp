@@ -20,34 +20,6 @@ namespace zelvo::bake {
 
 namespace {
 
-// Runs every job once on `threads` workers; the first failure is rethrown
-// after all workers stop. Jobs write only their own result slots, so the
-// output does not depend on the schedule.
-void run_jobs(std::vector<std::function<void()>>& jobs, int threads) {
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  const auto worker = [&] {
-    for (;;) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= jobs.size()) return;
-      try {
-        jobs[i]();
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
-        next.store(jobs.size());
-      }
-    }
-  };
-  const int n = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
-  std::vector<std::thread> pool;
-  for (int i = 1; i < n; ++i) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
 // Mip chain of one face, each level compressed.
 std::vector<std::vector<std::uint8_t>> compress_chain(const ImageF& level0, const PlanetCubemapSpec& spec) {
   std::vector<std::vector<std::uint8_t>> levels;
@@ -74,6 +46,35 @@ struct FlatImage {
 };
 
 }  // namespace
+
+namespace detail {
+
+void run_jobs(std::vector<std::function<void()>>& jobs, int threads) {
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  const auto worker = [&] {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= jobs.size()) return;
+      try {
+        jobs[i]();
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        next.store(jobs.size());
+      }
+    }
+  };
+  const int n = std::max(1, std::min(threads, static_cast<int>(jobs.size())));
+  std::vector<std::thread> pool;
+  for (int i = 1; i < n; ++i) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace detail
 
 std::string face_entry_name(const char* cubemap, int face, int mip) {
   return std::string(cubemap) + ".face" + std::to_string(face) + ".mip" + std::to_string(mip);
@@ -155,7 +156,7 @@ void bake_game_images(BakeOutput& out, const GameImageOptions& options) {
     });
   }
 
-  run_jobs(jobs, threads);
+  detail::run_jobs(jobs, threads);
 
   std::size_t face_bytes = 0;
   for (int m = 0; m < 7; ++m) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/bake_output.h"
 #include "tools/texgen/bc_encode.h"
@@ -45,5 +47,12 @@ std::string face_entry_name(const char* cubemap, int face, int mip);
 // order. Throws std::runtime_error on failure.
 void bake_game_images(BakeOutput& out, const GameImageOptions& options);
 void bake_game_images(BakeOutput& out, int threads);
+
+namespace detail {
+// Runs every job once on `threads` workers; the first failure is rethrown
+// after all workers stop. Jobs write only their own result slots, so the
+// output does not depend on the schedule.
+void run_jobs(std::vector<std::function<void()>>& jobs, int threads);
+}  // namespace detail
 
 }  // namespace zelvo::bake
