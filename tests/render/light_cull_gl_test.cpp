@@ -1,6 +1,7 @@
 #include "render/light_cull.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,11 +33,18 @@ class LightCullGl : public test::GlTest {
  protected:
   void SetUp() override {
     test::GlTest::SetUp();
+    if (HasFatalFailure()) return;
     FrameViewSettings s;
     view = make_frame_view(s, 0.0f, 0.0f, glm::vec3(0.0f));
-    glBindBufferBase(GL_UNIFORM_BUFFER, binding::kFrameUniforms, ubo.id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::kLights, lights_buf.id);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::kLightSpheres, spheres_buf.id);
+    // GL names only once the context exists.
+    bufs = std::make_unique<Buffers>();
+    glBindBufferBase(GL_UNIFORM_BUFFER, binding::kFrameUniforms, bufs->ubo.id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::kLights, bufs->lights.id);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding::kLightSpheres, bufs->spheres.id);
+  }
+  void TearDown() override {
+    bufs.reset();
+    test::GlTest::TearDown();
   }
 
   void upload(const std::vector<SceneLight>& lights) {
@@ -45,11 +53,11 @@ class LightCullGl : public test::GlTest {
     in.render_width = 1280;
     in.render_height = 720;
     const FrameUniforms u = make_frame_uniforms(view, in);
-    glNamedBufferData(ubo.id, sizeof(u), &u, GL_DYNAMIC_DRAW);
+    glNamedBufferData(bufs->ubo.id, sizeof(u), &u, GL_DYNAMIC_DRAW);
     std::vector<glm::vec4> spheres;
     for (const SceneLight& l : lights) spheres.push_back(light_view_sphere(view.view, l));
-    stream_records(lights_buf.id, light_cap, lights.data(), lights.size(), kLightRecordBytes);
-    stream_records(spheres_buf.id, sphere_cap, spheres.data(), spheres.size(), kLightSphereBytes);
+    stream_records(bufs->lights.id, light_cap, lights.data(), lights.size(), kLightRecordBytes);
+    stream_records(bufs->spheres.id, sphere_cap, spheres.data(), spheres.size(), kLightSphereBytes);
   }
 
   glm::vec2 inv_proj() const { return {1.0f / view.proj[0][0], 1.0f / view.proj[1][1]}; }
@@ -77,10 +85,13 @@ class LightCullGl : public test::GlTest {
     return cluster_index(frag, {1280.0f, 720.0f}, depth);
   }
 
+  struct Buffers {
+    GlBuffer ubo;
+    GlBuffer lights;
+    GlBuffer spheres;
+  };
   FrameView view;
-  GlBuffer ubo;
-  GlBuffer lights_buf;
-  GlBuffer spheres_buf;
+  std::unique_ptr<Buffers> bufs;
   std::int64_t light_cap = 0;
   std::int64_t sphere_cap = 0;
 };
@@ -160,10 +171,10 @@ TEST_F(LightCullGl, BuffersSitOnTheirBindingsAtTheirSizes) {
     const GlBuffer* buf;
     std::uint32_t binding;
     GLint64 size;
-  } bufs[] = {{&pass.clusters, binding::kClusters, 176640},
+  } expected[] = {{&pass.clusters, binding::kClusters, 176640},
               {&pass.light_indices, binding::kClusterLightLists, 22609920},
               {&pass.stats, binding::kClusterStats, 16}};
-  for (const auto& b : bufs) {
+  for (const auto& b : expected) {
     GLint bound = 0;
     glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, b.binding, &bound);
     EXPECT_EQ(bound, static_cast<GLint>(b.buf->id)) << b.binding;
