@@ -369,15 +369,19 @@ std::uint64_t edge_key(std::int32_t a, std::int32_t b) {
 
 SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int subdivisions, unsigned char piece,
                                         unsigned char variant) {
+  return make_asteroid_piece_mesh_from_whole(make_asteroid_mesh(params, subdivisions), piece, variant);
+}
+
+SphereMeshData make_asteroid_piece_mesh_from_whole(const SphereMeshData& base, unsigned char piece,
+                                                   unsigned char variant) {
   if (static_cast<unsigned char>(piece - 1) > 2) {
-    SphereMeshData m = make_asteroid_mesh(params, subdivisions);
+    SphereMeshData m = base;
     for (Vertex& v : m.vertices) v.uv.x = 0.0f;
     return m;
   }
   const int k = piece - 1;
   const auto& axes = detail::kAsteroidChunkAxisVariants[std::min<std::size_t>(variant, 3)];
   const glm::vec3 a = axes[static_cast<std::size_t>(k)];
-  const SphereMeshData base = make_asteroid_mesh(params, subdivisions);
   const std::vector<Vertex>& bv = base.vertices;
   const std::vector<std::uint32_t>& bi = base.indices;
 

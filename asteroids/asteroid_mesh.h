@@ -32,6 +32,11 @@ SphereMeshData make_asteroid_mesh(const AsteroidShapeParams& params, int subdivi
 SphereMeshData make_asteroid_piece_mesh(const AsteroidShapeParams& params, int subdivisions,
                                         unsigned char piece, unsigned char variant);
 
+// The same from the whole mesh of the shape (make_asteroid_mesh), so a caller
+// that cuts every piece of a shape displaces its surface once.
+SphereMeshData make_asteroid_piece_mesh_from_whole(const SphereMeshData& whole, unsigned char piece,
+                                                   unsigned char variant);
+
 namespace detail {
 
 // Four ways to cut a rock into three pieces: the axis each piece sits around.

@@ -42,29 +42,43 @@ std::uint32_t asteroid_bucket_for(std::uint8_t shape, std::uint8_t piece, std::u
   return kAsteroidWholeBuckets + 12 * s + 4 * (piece - 1u) + std::min<std::uint32_t>(variant, 3);
 }
 
-std::vector<SphereMeshData> build_asteroid_bucket_meshes(unsigned workers) {
-  std::vector<SphereMeshData> meshes(kAsteroidBucketCount);
-  auto build = [&meshes](std::uint32_t b) {
-    const AsteroidBucketMesh m = asteroid_bucket_mesh(b);
-    meshes[b] = make_asteroid_piece_mesh(kAsteroidShapes[m.shape], static_cast<int>(kAsteroidSubdivisions),
-                                         m.piece, m.variant);
-  };
-  workers = std::clamp(workers, 1u, kAsteroidBucketCount);
+namespace {
+
+// Runs task(0) .. task(count - 1) on `workers` threads (this one included).
+// Each task writes only its own slot, so the result does not depend on which
+// thread ran which task.
+template <class Task>
+void run_tasks(std::uint32_t count, unsigned workers, const Task& task) {
+  workers = std::clamp(workers, 1u, std::max(count, 1u));
   if (workers == 1) {
-    for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) build(b);
-    return meshes;
+    for (std::uint32_t i = 0; i < count; ++i) task(i);
+    return;
   }
-  // Each mesh depends on its bucket number alone and lands in its own slot, so
-  // the order the workers take them in cannot change the result.
   std::atomic<std::uint32_t> next{0};
   auto work = [&] {
-    for (std::uint32_t b = next.fetch_add(1); b < kAsteroidBucketCount; b = next.fetch_add(1)) build(b);
+    for (std::uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) task(i);
   };
   std::vector<std::thread> threads;
   threads.reserve(workers - 1);
   for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
   work();
   for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+std::vector<SphereMeshData> build_asteroid_bucket_meshes(unsigned workers) {
+  // Every piece of a shape is cut from the same displaced surface: displace
+  // each shape once, then cut.
+  std::vector<SphereMeshData> whole(kAsteroidWholeBuckets);
+  run_tasks(kAsteroidWholeBuckets, workers, [&whole](std::uint32_t s) {
+    whole[s] = make_asteroid_mesh(kAsteroidShapes[s], static_cast<int>(kAsteroidSubdivisions));
+  });
+  std::vector<SphereMeshData> meshes(kAsteroidBucketCount);
+  run_tasks(kAsteroidBucketCount, workers, [&meshes, &whole](std::uint32_t b) {
+    const AsteroidBucketMesh m = asteroid_bucket_mesh(b);
+    meshes[b] = make_asteroid_piece_mesh_from_whole(whole[m.shape], m.piece, m.variant);
+  });
   return meshes;
 }
 

@@ -51,8 +51,8 @@ TEST(AsteroidBuckets, OutOfRangeBytesAreClamped) {
   }
 }
 
-// The threaded build must hand back exactly the meshes of the plain loop.
-TEST(AsteroidBuckets, ThreadedBuildMatchesTheSerialMeshesVertexForVertex) {
+// Threads or not, the buckets hold exactly what the mesh maker makes.
+TEST(AsteroidBuckets, BuildMatchesTheMeshMakerVertexForVertexOnAnyWorkerCount) {
   const std::vector<SphereMeshData> serial = build_asteroid_bucket_meshes(1);
   const std::vector<SphereMeshData> threaded = build_asteroid_bucket_meshes(4);
   ASSERT_EQ(serial.size(), 234u);
@@ -65,12 +65,14 @@ TEST(AsteroidBuckets, ThreadedBuildMatchesTheSerialMeshesVertexForVertex) {
                           serial[b].vertices.size() * sizeof(Vertex)),
               0);
   }
-  // Spot checks against the mesh maker itself.
-  for (std::uint32_t b : {0u, 17u, 18u, 100u, 233u}) {
+  // And exactly what the mesh maker gives for each bucket on its own.
+  for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) {
+    SCOPED_TRACE(b);
     const AsteroidBucketMesh m = asteroid_bucket_mesh(b);
     const SphereMeshData direct = make_asteroid_piece_mesh(kAsteroidShapes[m.shape], 3, m.piece, m.variant);
+    ASSERT_EQ(direct.indices, serial[b].indices);
     ASSERT_EQ(direct.vertices.size(), serial[b].vertices.size());
-    EXPECT_EQ(std::memcmp(direct.vertices.data(), serial[b].vertices.data(), direct.vertices.size() * sizeof(Vertex)),
+    ASSERT_EQ(std::memcmp(direct.vertices.data(), serial[b].vertices.data(), direct.vertices.size() * sizeof(Vertex)),
               0);
   }
 }
