@@ -1,0 +1,72 @@
+#version 450 core
+// Developer views of the sun shadow, drawn over the whole window.
+// Mode 1: the shadow map's raw depth, contrast-stretched by uMapGamma (the
+// depths crowd near 1). Mode 2: the shadow factor on the scene: lit
+// surfaces white, shadowed ones dark blue, the sky black. The factor view
+// reads the map as it is, whatever the shadow quality says.
+
+// The frame block (binding 0), as the frame uploads it; only the sun's
+// light view-projection and the depth bias are read here.
+layout(std140, binding = 0) uniform FrameUniforms {
+  mat4 view_proj;
+  mat4 view;
+  mat4 proj;
+  mat4 inv_sky_view_proj;
+  vec3 eye;
+  float time;
+  vec3 sun_dir;
+  float sun_w;
+  vec3 cam_right;
+  float pad0;
+  vec3 cam_up;
+  int light_count;
+  vec2 viewport_size;
+  int lighting_mode;
+  int cluster_debug;
+  vec2 render_size;
+  float slice_scale;
+  float slice_bias;
+  vec3 cluster_dims;
+  float pad1;
+  mat4 light_view_proj;
+  vec2 shadow_params;
+  float shadow_texel;
+  float shadow_quality;
+} frame;
+in vec2 vUv;
+
+uniform sampler2DShadow uShadowMap;  // with depth comparison
+uniform sampler2D uShadowDepth;      // the same map, raw depth
+uniform sampler2D uSceneDepth;
+uniform mat4 uInvVP;
+uniform int uMode;
+uniform float uMapGamma;
+
+layout(location = 0) out vec4 oColor;
+
+void main() {
+  if (uMode == 1) {
+    float d = textureLod(uShadowDepth, vUv, 0.0).r;
+    oColor = vec4(vec3(pow(clamp(d, 0.0, 1.0), max(uMapGamma, 1e-3))), 1.0);
+    return;
+  }
+
+  ivec2 size = textureSize(uSceneDepth, 0);
+  ivec2 pix = clamp(ivec2(vUv * vec2(size)), ivec2(0), size - 1);
+  float depth = texelFetch(uSceneDepth, pix, 0).r;
+  vec2 uv = (vec2(pix) + 0.5) / vec2(size);
+  vec4 w = uInvVP * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+  vec3 world = w.xyz / w.w;
+  if (depth >= 1.0) {
+    oColor = vec4(0.0, 0.0, 0.0, 1.0);
+    return;
+  }
+
+  vec4 ls = frame.light_view_proj * vec4(world, 1.0);
+  vec3 p = ls.xyz / ls.w * 0.5 + 0.5;
+  float lit = 1.0;
+  if (all(greaterThanEqual(p, vec3(0.0))) && all(lessThanEqual(p, vec3(1.0)))) {
+    lit = texture(uShadowMap, vec3(p.xy, p.z - frame.shadow_params.x));
+  }
+  oColor = vec4(mix(vec3(0.05, 0.08, 0.3), vec3(1.0), lit), 1.0);
+}

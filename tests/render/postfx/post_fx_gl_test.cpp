@@ -1,0 +1,599 @@
+#include "render/postfx/post_fx.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "render/postfx/post_fx_impl.h"
+#include "support/gl_context.h"
+#include "support/log_capture.h"
+#include "tests/render/postfx/post_fx_harness.h"
+
+namespace zelvo {
+namespace {
+
+using test::ClearRect;
+using test::Image;
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+
+class PostFxGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELVO_REQUIRE_GL();
+    fx = test::make_post_fx();
+    fx->resize(kW, kH);
+    ASSERT_TRUE(fx->ready());
+  }
+  void TearDown() override {
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    EXPECT_EQ(errors.take(), std::vector<std::string>{}) << "GL errors during the test";
+  }
+  PostFx::Impl& m() { return fx->impl(); }
+
+  // The frame's order from the resolve on, without refraction or shimmer.
+  void colour_chain(int bloom_levels, int tonemap = 3, PostFx::Grade grade = {}) {
+    fx->resolve_hdr();
+    if (bloom_levels > 0) {
+      fx->run_bloom(1.05f, 0.5f, bloom_levels);
+    } else {
+      fx->clear_bloom_target();
+    }
+    fx->composite_to_presented(bloom_levels > 0 ? 0.4f : 0.0f, grade, tonemap);
+  }
+
+  test::GlErrorWatch errors;
+  std::unique_ptr<PostFx> fx;
+};
+
+GLint depth_stencil_mode(GLuint texture) {
+  GLint mode = 0;
+  glGetTextureParameteriv(texture, GL_DEPTH_STENCIL_TEXTURE_MODE, &mode);
+  return mode;
+}
+
+// ---- targets ------------------------------------------------------------------
+
+TEST_F(PostFxGl, ResizeBuildsEveryTargetAtTheRenderSize) {
+  struct Case {
+    int w, h;
+    glm::ivec2 bloom0, blur2;
+    int mips;
+  };
+  const Case cases[] = {
+      {1280, 720, {640, 360}, {160, 90}, 5},
+      {1, 1, {1, 1}, {1, 1}, 1},
+      {3, 1000, {1, 500}, {1, 125}, 2},
+  };
+  for (const Case& c : cases) {
+    fx->resize(c.w, c.h);
+    ASSERT_TRUE(fx->ready()) << c.w << "x" << c.h;
+    const Image presented = test::read_texture(m().presented->id, 4);
+    EXPECT_EQ(glm::ivec2(presented.w, presented.h), glm::ivec2(c.w, c.h));
+    GLint w = 0, h = 0, levels = 0;
+    glGetTextureLevelParameteriv(m().bloom_textures[0].id, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTextureLevelParameteriv(m().bloom_textures[0].id, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(glm::ivec2(w, h), c.bloom0);
+    glGetTextureLevelParameteriv(m().blur_textures[2].id, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTextureLevelParameteriv(m().blur_textures[2].id, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(glm::ivec2(w, h), c.blur2);
+    glGetTextureParameteriv(m().gtao_depth_mips->id, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+    EXPECT_EQ(levels, c.mips);
+    EXPECT_EQ(m().depth_mip_count, c.mips);
+    GLint samples = 0;
+    glGetTextureLevelParameteriv(m().hdr_ms_color->id, 0, GL_TEXTURE_SAMPLES, &samples);
+    EXPECT_EQ(samples, m().msaa_samples);
+    EXPECT_GE(samples, 1);
+  }
+}
+
+TEST_F(PostFxGl, ResizeFreesTheOldTargetsAndIgnoresSizesBelowOne) {
+  const GLuint old_presented = m().presented->id;
+  const GLuint old_fbo = m().hdr_ms_fbo->id;
+  const GLuint old_bloom = m().bloom_textures[4].id;
+  const GLuint old_ao = m().ao_final->id;
+  const GLuint dummy = m().ao_dummy_image->id;
+
+  for (const glm::ivec2 size : {glm::ivec2(0, 720), glm::ivec2(1280, -1), glm::ivec2(kW, kH)}) {
+    test::LogCapture log(spdlog::level::trace);
+    fx->resize(size.x, size.y);
+    EXPECT_TRUE(fx->ready());
+    EXPECT_EQ(m().presented->id, old_presented) << size.x << "x" << size.y;
+    EXPECT_EQ(m().render_width, kW);
+    EXPECT_TRUE(log.lines().empty()) << "nothing rebuilt, nothing logged";
+  }
+
+  test::LogCapture log(spdlog::level::info);
+  fx->resize(32, 16);
+  EXPECT_TRUE(fx->ready());
+  EXPECT_EQ(m().render_width, 32);
+  for (const GLuint old : {old_presented, old_bloom, old_ao}) EXPECT_FALSE(glIsTexture(old)) << old;
+  EXPECT_FALSE(glIsFramebuffer(old_fbo));
+  EXPECT_EQ(m().ao_dummy_image->id, dummy) << "the dummy image lives as long as the chain";
+  const std::string line = "info|post_fx: HDR FBO 32x16 sample count = " +
+                           std::to_string(m().msaa_samples) + " (requested " +
+                           std::to_string(m().msaa_samples) + ")";
+  EXPECT_TRUE(log.contains(line)) << line;
+}
+
+TEST_F(PostFxGl, NotReadyBeforeTheFirstResize) {
+  std::unique_ptr<PostFx> fresh = test::make_post_fx();
+  EXPECT_FALSE(fresh->ready());
+  fresh->resize(0, 0);
+  EXPECT_FALSE(fresh->ready());
+  fresh->resize(8, 8);
+  EXPECT_TRUE(fresh->ready());
+}
+
+TEST_F(PostFxGl, SizeBeyondTheDriverFailsAndLeavesNothingHalfBuilt) {
+  try {
+    fx->resize(1 << 20, 8);
+    FAIL() << "resize to an impossible size returned";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("post_fx: framebuffer 'hdr_ms_fbo' incomplete (status 0x", 0),
+              0u)
+        << e.what();
+  }
+  (void)errors.take();  // the driver rightly refused the storage
+  EXPECT_FALSE(fx->ready());
+  EXPECT_FALSE(m().hdr_resolve.has_value());
+  // The same size again still fails instead of reporting a stale chain.
+  EXPECT_THROW(fx->resize(1 << 20, 8), std::runtime_error);
+  (void)errors.take();
+  fx->resize(kW, kH);
+  EXPECT_TRUE(fx->ready());
+}
+
+// ---- colour chain -------------------------------------------------------------
+
+TEST_F(PostFxGl, ToneMappingKeepsOrderBlackAndHighlights) {
+  const float inputs[] = {0.0f, 0.05f, 0.18f, 1.0f, 4.0f, 1000.0f};
+  for (int tonemap = 0; tonemap < 4; ++tonemap) {
+    float previous = -1.0f;
+    for (const float v : inputs) {
+      test::set_scene(*fx, {{0, 0, kW, kH, {v, v, v, 1}}});
+      colour_chain(0, tonemap);
+      const Image out = test::read_texture(m().presented->id, 4);
+      const float g = out.at(kW / 2, kH / 2, 1);
+      if (v == 0.0f) {
+        EXPECT_LE(g, 1.0f) << "black stays black, tonemap " << tonemap;
+      }
+      if (v == 1000.0f) {
+        EXPECT_GE(g, 245.0f) << "tonemap " << tonemap;
+      }
+      EXPECT_GT(g, previous) << "tonemap " << tonemap << " input " << v;
+      EXPECT_NEAR(out.at(kW / 2, kH / 2, 0), g, 1.01f) << "grey stays grey";
+      EXPECT_EQ(out.at(kW / 2, kH / 2, 3), 255.0f);
+      previous = g;
+    }
+  }
+}
+
+TEST_F(PostFxGl, GradeExposureSaturationAndBadValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const glm::vec4 red{1.5f, 0.2f, 0.1f, 1.0f};
+  test::set_scene(*fx, {{0, 0, kW, kH, red}});
+  colour_chain(0, 3);
+  const Image neutral = test::read_texture(m().presented->id, 4);
+  const float r0 = neutral.at(8, 8, 0);
+  const float g0 = neutral.at(8, 8, 1);
+
+  colour_chain(0, 3, {0.0f, 1.0f, 1.0f});
+  EXPECT_LE(test::read_texture(m().presented->id, 4).at(8, 8, 0), 1.0f) << "exposure 0 is black";
+
+  colour_chain(0, 3, {1.0f, 0.0f, 1.0f});
+  Image grey = test::read_texture(m().presented->id, 4);
+  EXPECT_NEAR(grey.at(8, 8, 0), grey.at(8, 8, 2), 1.01f) << "saturation 0 is grey";
+
+  colour_chain(0, 3, {2.0f, 1.0f, 1.0f});
+  EXPECT_GT(test::read_texture(m().presented->id, 4).at(8, 8, 1), g0 + 5.0f);
+
+  // Values that cannot be used fall back to the neutral grade, never black.
+  colour_chain(0, 3, {nan, nan, nan});
+  const Image safe = test::read_texture(m().presented->id, 4);
+  EXPECT_NEAR(safe.at(8, 8, 0), r0, 1.01f);
+  EXPECT_NEAR(safe.at(8, 8, 1), g0, 1.01f);
+}
+
+TEST_F(PostFxGl, BloomOfASmallBrightBlockSpreadsAndStaysFinite) {
+  // A 4x4 block of 50 in the middle; bloom level 0 is half size.
+  const std::vector<ClearRect> block = {{30, 22, 4, 4, {50, 40, 30, 1}}};
+  struct Case {
+    int mips;
+    float min_reach;  // bloom at 8 level-0 texels from the centre, relative
+  };
+  float reach_low = 0.0f;
+  for (const Case c : {Case{1, 0.0f}, Case{3, 0.0f}, Case{5, 0.0f}}) {
+    test::set_scene(*fx, block);
+    fx->resolve_hdr();
+    fx->run_bloom(1.05f, 0.5f, c.mips);
+    const Image bloom = test::read_texture(m().bloom_textures[0].id, 3);
+    ASSERT_TRUE(bloom.all_finite());
+    const float centre = bloom.at(16, 12, 0);
+    const float near = bloom.at(16 + 4, 12, 0);
+    const float far = bloom.at(16 + 10, 12, 0);
+    EXPECT_GT(centre, 1.0f) << c.mips;
+    EXPECT_LT(near, centre) << c.mips;
+    EXPECT_LE(far, near) << c.mips;
+    if (c.mips == 1) {
+      EXPECT_EQ(far, 0.0f) << "the bright pass alone does not spread";
+      reach_low = far;
+    } else {
+      EXPECT_GT(far, reach_low) << "more levels reach further, mips " << c.mips;
+      reach_low = far;
+    }
+    for (float v : bloom.px) EXPECT_GE(v, 0.0f);
+  }
+  EXPECT_EQ(depth_stencil_mode(m().depth_resolve->id), GL_DEPTH_COMPONENT);
+}
+
+TEST_F(PostFxGl, BloomIgnoresBrokenPixelsAndDimsMarkedBodies) {
+  // A NaN and an infinity in the resolved picture must not spread.
+  test::set_scene(*fx, {{30, 22, 4, 4, {50, 40, 30, 1}}});
+  fx->resolve_hdr();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::array<float, 4> bad_nan{nan, nan, nan, 1.0f};
+  const std::array<float, 4> bad_inf{inf, 0.0f, 0.0f, 1.0f};
+  glClearTexSubImage(m().hdr_resolve->id, 0, 10, 10, 0, 2, 2, 1, GL_RGBA, GL_FLOAT, bad_nan.data());
+  glClearTexSubImage(m().hdr_resolve->id, 0, 50, 10, 0, 2, 2, 1, GL_RGBA, GL_FLOAT, bad_inf.data());
+  fx->run_bloom(1.05f, 0.5f, 5);
+  const Image bloom = test::read_texture(m().bloom_textures[0].id, 3);
+  EXPECT_TRUE(bloom.all_finite());
+  const float unmarked = bloom.at(16, 12, 0);
+  fx->composite_to_presented(0.4f, {}, 3);
+  const Image out = test::read_texture(m().presented->id, 4);
+  EXPECT_TRUE(out.all_finite());
+
+  // The same block under an enemy's stencil mark glows less.
+  test::set_scene(*fx, {{30, 22, 4, 4, {50, 40, 30, 1}, -1.0f, 2}});
+  fx->resolve_hdr();
+  fx->run_bloom(1.05f, 0.5f, 5);
+  const float marked = test::read_texture(m().bloom_textures[0].id, 3).at(16, 12, 0);
+  EXPECT_LT(marked, unmarked * 0.6f);
+  EXPECT_GT(marked, 0.0f);
+}
+
+TEST_F(PostFxGl, FxaaSmoothsAStaircaseAndLeavesFlatAreas) {
+  // A shallow white-on-black staircase: each step 8 pixels long.
+  std::vector<ClearRect> rects;
+  for (int x = 0; x < kW; x += 8) rects.push_back({x, 0, 8, 10 + x / 8, {4, 4, 4, 1}});
+  test::set_scene(*fx, rects);
+  colour_chain(0);
+  const auto count_mid = [](const Image& img) {
+    int mid = 0;
+    for (int y = 0; y < img.h; ++y) {
+      for (int x = 0; x < img.w; ++x) {
+        const float g = img.at(x, y, 1);
+        if (g > 30.0f && g < 225.0f) ++mid;
+      }
+    }
+    return mid;
+  };
+  const Image before = test::read_texture(m().presented->id, 4);
+  EXPECT_EQ(count_mid(before), 0) << "the set-up has hard edges only";
+  const GLuint before_texture = m().presented->id;
+
+  fx->apply_fxaa_to_presented();
+  EXPECT_NE(m().presented->id, before_texture) << "presented now names the smoothed image";
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), m().presented_fbo->id);
+  const Image after = test::read_texture(m().presented->id, 4);
+  EXPECT_GE(count_mid(after), 20) << "the steps turn into ramps";
+  // Far from the edge nothing changes.
+  EXPECT_EQ(after.at(4, 40, 1), before.at(4, 40, 1));
+  EXPECT_EQ(after.at(60, 2, 1), before.at(60, 2, 1));
+}
+
+TEST_F(PostFxGl, OutlineRingsTheMarkedShapeOnly) {
+  struct Case {
+    int stencil;
+    unsigned mask;
+    int radius;
+    bool ring;
+    int ring_width;
+  };
+  const Case cases[] = {
+      {3, 1, 1, true, 1},  {3, 2, 1, true, 1},  {2, 1, 1, false, 0},
+      {3, 0, 1, false, 0}, {3, 1, 0, true, 1},  {3, 1, -2, true, 1},
+      {3, 1, 3, true, 3},
+  };
+  for (const Case& c : cases) {
+    test::set_scene(*fx, {{0, 0, kW, kH, {0.5f, 0.5f, 0.5f, 1}},
+                          {20, 16, 12, 10, {-1, 0, 0, 0}, -1.0f, c.stencil}});
+    colour_chain(0);
+    fx->resolve_depth();
+    const Image before = test::read_texture(m().presented->id, 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, m().presented_fbo->id);
+    fx->apply_outline(c.radius, {1.0f, 0.0f, 0.0f, 1.0f}, c.mask);
+    const Image after = test::read_texture(m().presented->id, 4);
+    const std::string what = "stencil " + std::to_string(c.stencil) + " mask " +
+                             std::to_string(c.mask) + " radius " + std::to_string(c.radius);
+    EXPECT_EQ(after.at(25, 20, 0), before.at(25, 20, 0)) << "inside untouched, " << what;
+    EXPECT_EQ(after.at(5, 5, 0), before.at(5, 5, 0)) << "far away untouched, " << what;
+    if (c.ring) {
+      EXPECT_EQ(after.at(19, 20, 0), 255.0f) << what;     // left of the shape
+      EXPECT_EQ(after.at(32, 20, 0), 255.0f) << what;     // right
+      EXPECT_EQ(after.at(25, 26, 0), 255.0f) << what;     // above
+      EXPECT_EQ(after.at(25, 15 - (c.ring_width - 1), 0), 255.0f) << what;
+      EXPECT_EQ(after.at(25, 15 - (c.ring_width + 1), 0), before.at(25, 15 - (c.ring_width + 1), 0))
+          << what;
+    } else {
+      EXPECT_EQ(after.px, before.px) << what;
+    }
+    EXPECT_EQ(depth_stencil_mode(m().depth_resolve->id), GL_DEPTH_COMPONENT) << what;
+  }
+}
+
+TEST_F(PostFxGl, LetterboxedPresentFillsTheRectangleAndBlacksTheBars) {
+  test::set_scene(*fx, {{0, 0, kW, kH, {2, 2, 2, 1}}});
+  colour_chain(0);
+  // A 320x180 window showing the 64x48 picture pillar-boxed: 240x180 at x 40.
+  glClearColor(0.3f, 0.6f, 0.9f, 1.0f);
+  fx->blit_presented_to_default(40, 0, 240, 180, 320, 180);
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(glm::vec4(clear[0], clear[1], clear[2], clear[3]), glm::vec4(0, 0, 0, 1));
+  std::vector<std::uint8_t> row(320 * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 90, 320, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+  for (int x : {0, 20, 39, 280, 300, 319}) EXPECT_EQ(row[static_cast<std::size_t>(x) * 4], 0) << x;
+  for (int x : {40, 160, 279}) EXPECT_GT(row[static_cast<std::size_t>(x) * 4], 150) << x;
+
+  // A minimised window: nothing happens.
+  glBindFramebuffer(GL_FRAMEBUFFER, m().hdr_ms_fbo->id);
+  fx->blit_presented_to_default(0, 0, 0, 0, 0, 180);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), m().hdr_ms_fbo->id);
+}
+
+TEST_F(PostFxGl, ShimmerDistortsOnlyAroundItsRing) {
+  // Vertical stripes two pixels wide show any sideways shift.
+  std::vector<ClearRect> rects;
+  for (int x = 0; x < kW; x += 4) rects.push_back({x, 0, 2, kH, {1, 1, 1, 1}});
+  test::set_scene(*fx, rects);
+  fx->resolve_hdr();
+  const Image before = test::read_texture(m().hdr_resolve->id, 4);
+
+  const glm::mat4 view_proj =
+      glm::perspective(glm::radians(60.0f), static_cast<float>(kW) / kH, 0.05f, 100.0f) *
+      glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+  Shockwave wave;
+  wave.start_radius = 0.5f;
+  wave.end_radius = 2.5f;
+  wave.age = 0.2f;
+  wave.lifetime = 1.0f;
+  wave.strength = 1.0f;
+  Shockwave finished = wave;
+  finished.age = 2.0f;
+
+  // Nothing qualifies: the picture and the shimmer copy stay as they are.
+  std::vector<Shockwave> none = {finished};
+  fx->apply_shockwave_shimmer(none, glm::mat4(1.0f), view_proj, {1, 0, 0}, 1.0f);
+  EXPECT_EQ(test::read_texture(m().hdr_resolve->id, 4).px, before.px);
+
+  std::vector<Shockwave> waves = {finished, wave};
+  fx->apply_shockwave_shimmer(waves, glm::mat4(1.0f), view_proj, {1, 0, 0}, 1.0f);
+  const Image after = test::read_texture(m().hdr_resolve->id, 4);
+  EXPECT_TRUE(after.all_finite());
+  int changed_ring = 0;
+  for (int x = 0; x < kW; ++x) {
+    if (after.at(x, kH / 2, 0) != before.at(x, kH / 2, 0)) ++changed_ring;
+  }
+  EXPECT_GT(changed_ring, 0) << "the ring crosses the middle row";
+  EXPECT_NEAR(after.at(kW / 2, kH / 2, 0), before.at(kW / 2, kH / 2, 0), 1e-3f) << "calm centre";
+  EXPECT_NEAR(after.at(1, 1, 0), before.at(1, 1, 0), 1e-3f) << "corners are calm";
+}
+
+TEST_F(PostFxGl, ShieldRefractionBendsOnlyThroughTheShield) {
+  const glm::mat4 view_proj =
+      glm::perspective(glm::radians(60.0f), static_cast<float>(kW) / kH, 0.05f, 100.0f) *
+      glm::lookAt(glm::vec3(0, 0, 6), glm::vec3(0), glm::vec3(0, 1, 0));
+  std::vector<ClearRect> rects;
+  for (int x = 0; x < kW; x += 4) rects.push_back({x, 0, 2, kH, {1, 0.5f, 0.2f, 1}});
+  test::set_scene(*fx, rects);
+  fx->resolve_hdr();
+  fx->resolve_depth();
+  const Image before = test::read_texture(m().hdr_resolve->id, 4);
+
+  PostFx::ShieldRefractionParams params;
+  params.inv_view_proj = glm::inverse(view_proj);
+  params.shield_radius = 2.18f;
+  params.edge_soft_world = 0.08f;
+  params.silhouette_aa = 0.004f;
+  for (const float off : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    params.intensity = off;
+    // A different depth in the scene target shows whether depth was resolved.
+    fx->bind_hdr();
+    test::clear_rect({0, 0, kW, kH, {-1, 0, 0, 0}, 0.5f});
+    fx->apply_shield_refraction(params);
+    EXPECT_EQ(test::read_texture(m().hdr_resolve->id, 4).px, before.px) << off;
+    std::vector<float> depth(static_cast<std::size_t>(kW * kH));
+    glGetTextureImage(m().depth_resolve->id, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                      static_cast<GLsizei>(depth.size() * sizeof(float)), depth.data());
+    EXPECT_EQ(depth[0], 1.0f) << "no depth resolve when the step is off, intensity " << off;
+  }
+
+  test::set_scene(*fx, rects);
+  fx->resolve_hdr();
+  params.intensity = 0.3f;
+  fx->apply_shield_refraction(params);
+  const Image after = test::read_texture(m().hdr_resolve->id, 4);
+  EXPECT_TRUE(after.all_finite());
+  EXPECT_NE(after.px, before.px) << "the sky behind the shield is bent";
+  EXPECT_EQ(after.at(0, 0, 0), before.at(0, 0, 0)) << "the corner misses the sphere";
+}
+
+// ---- ambient occlusion ----------------------------------------------------------
+
+struct AoScene {
+  glm::mat4 proj = glm::perspective(glm::radians(60.0f), static_cast<float>(kW) / kH, 0.05f, 100.0f);
+
+  float window_depth(float view_z) const {
+    const glm::vec4 c = proj * glm::vec4(0.0f, 0.0f, -view_z, 1.0f);
+    return c.z / c.w * 0.5f + 0.5f;
+  }
+  PostFx::XeGtaoParams params(int denoise_passes = 2) const {
+    PostFx::XeGtaoParams p;
+    p.depth_unpack = {0.050025013f, 1.0005003f};
+    p.ndc_to_view_mul = {2.0f / proj[0][0], 2.0f / proj[1][1]};
+    p.ndc_to_view_add = {-1.0f / proj[0][0], -1.0f / proj[1][1]};
+    p.effect_radius = 0.12f;
+    p.final_value_power = 2.2f;
+    p.depth_mip_sampling_offset = 3.3f;
+    p.denoise_blur_beta = 1.2f;
+    p.noise_index = 0;
+    p.denoise_passes = denoise_passes;
+    return p;
+  }
+};
+
+TEST_F(PostFxGl, AmbientOcclusionDarkensTheFootOfADepthStep) {
+  const AoScene ao;
+  // Left half a wall 0.1 nearer than the floor on the right.
+  const std::vector<ClearRect> step = {{0, 0, kW, kH, {1, 1, 1, 0.5f}, ao.window_depth(0.9f)},
+                                       {0, 0, kW / 2, kH, {-1, 0, 0, 0}, ao.window_depth(0.8f)}};
+  for (const int passes : {1, 2, 3}) {
+    test::set_scene(*fx, step);
+    fx->resolve_depth();
+    fx->run_xegtao(ao.params(passes));
+    const Image final_ao = test::read_texture(m().ao_final->id, 1);
+    ASSERT_TRUE(final_ao.all_finite());
+    const float foot = final_ao.at(kW / 2 + 1, kH / 2);
+    const float open_floor = final_ao.at(kW - 4, kH / 2);
+    const float wall_top = final_ao.at(8, kH / 2);
+    EXPECT_LT(foot, open_floor - 0.1f) << "passes " << passes;
+    EXPECT_GT(open_floor, 0.9f) << "passes " << passes;
+    EXPECT_GT(wall_top, 0.9f) << "passes " << passes;
+  }
+
+  // The multiply darkens the scene colour there, never alpha, and gives the
+  // caller's write mask back.
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  fx->apply_ssao_multiply();
+  GLboolean mask[4] = {};
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(std::vector<GLboolean>(mask, mask + 4),
+            (std::vector<GLboolean>{GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE}));
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  fx->resolve_hdr();
+  const Image hdr = test::read_texture(m().hdr_resolve->id, 4);
+  EXPECT_LT(hdr.at(kW / 2 + 1, kH / 2, 0), 0.9f);
+  EXPECT_LT(hdr.at(kW / 2 + 1, kH / 2, 1), 0.9f);
+  EXPECT_GT(hdr.at(kW - 4, kH / 2, 0), 0.9f);
+  EXPECT_EQ(hdr.at(kW / 2 + 1, kH / 2, 3), 0.5f) << "alpha untouched";
+}
+
+TEST_F(PostFxGl, SkyAndFlatFloorsStayUnoccluded) {
+  const AoScene ao;
+  test::set_scene(*fx, {{8, 8, 16, 16, {-1, 0, 0, 0}, ao.window_depth(1.5f)}});
+  fx->resolve_depth();
+  fx->run_xegtao(ao.params());
+  const Image final_ao = test::read_texture(m().ao_final->id, 1);
+  EXPECT_GT(final_ao.at(40, 30), 0.99f) << "sky";
+  EXPECT_GT(final_ao.at(16, 16), 0.9f) << "floating flat patch";
+}
+
+TEST_F(PostFxGl, DebugViewsDrawToTheWindow) {
+  const AoScene ao;
+  test::set_scene(*fx, {{0, 0, kW / 2, kH, {-1, 0, 0, 0}, ao.window_depth(0.8f)}});
+  fx->resolve_depth();
+  fx->run_xegtao(ao.params());
+  const PostFx::ApplyDebugUniforms uniforms{glm::inverse(ao.proj), {0.05f, 100.0f}, 8.0f,
+                                            {0.97f, 1.0f}};
+  for (int mode = 1; mode <= 7; ++mode) {
+    fx->apply_ssao_debug(mode, 320, 180, uniforms);
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0) << mode;
+  }
+  // Depth mask: geometry white on the left, sky black on the right.
+  fx->apply_ssao_debug(1, 320, 180, uniforms);
+  std::array<std::uint8_t, 4> left{}, right{};
+  glReadBuffer(GL_BACK);
+  glReadPixels(40, 90, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
+  glReadPixels(280, 90, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right.data());
+  EXPECT_EQ(left[0], 255);
+  EXPECT_EQ(right[0], 0);
+
+  // Shadow views need the frame block and a shadow map on unit 24.
+  GlBuffer frame_block;
+  std::array<std::uint8_t, 448> zeros{};
+  glNamedBufferData(frame_block.id, zeros.size(), zeros.data(), GL_STATIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_block.id);
+  GlTexture shadow_map(GL_TEXTURE_2D);
+  glTextureStorage2D(shadow_map.id, 1, GL_DEPTH_COMPONENT32F, 16, 16);
+  glTextureParameteri(shadow_map.id, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTextureParameteri(shadow_map.id, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  const float half = 0.5f;
+  glClearTexImage(shadow_map.id, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &half);
+  glBindTextureUnit(24, shadow_map.id);
+  for (int mode = 1; mode <= 2; ++mode) {
+    fx->apply_shadow_debug(mode, shadow_map.id, 320, 180, {glm::inverse(ao.proj), 50.0f});
+    GLint sampler = -1;
+    glGetIntegeri_v(GL_SAMPLER_BINDING, 25, &sampler);
+    EXPECT_EQ(sampler, 0) << "unit 25 gets its sampler back, mode " << mode;
+  }
+  glBindTextureUnit(24, 0);
+  glBindTextureUnit(25, 0);
+}
+
+// ---- the whole chain --------------------------------------------------------------
+
+TEST_F(PostFxGl, WholeChainWithFaceCullingOnDrawsEveryStep) {
+  const AoScene ao;
+  const glm::mat4 view_proj = ao.proj * glm::lookAt(glm::vec3(0, 0, 6), glm::vec3(0), glm::vec3(0, 1, 0));
+  // Culling that would drop a counter-clockwise full-screen triangle.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  test::set_scene(*fx, {{0, 0, kW, kH, {0.3f, 0.3f, 0.3f, 1}, ao.window_depth(3.0f)},
+                        {10, 10, 12, 8, {30, 20, 10, 1}, ao.window_depth(2.9f), 3},
+                        {40, 30, 8, 8, {0.5f, 0.1f, 0.6f, 1}, ao.window_depth(2.5f), 2}});
+  fx->resolve_depth();
+  fx->run_xegtao(ao.params());
+  fx->apply_ssao_multiply();
+  fx->resolve_hdr();
+  PostFx::ShieldRefractionParams shield;
+  shield.inv_view_proj = glm::inverse(view_proj);
+  shield.shield_radius = 2.18f;
+  shield.intensity = 0.3f;
+  fx->apply_shield_refraction(shield);
+  Shockwave wave;
+  wave.end_radius = 2.0f;
+  wave.age = 0.3f;
+  wave.lifetime = 1.0f;
+  wave.strength = 1.0f;
+  const std::vector<Shockwave> waves = {wave};
+  fx->apply_shockwave_shimmer(waves, glm::mat4(1.0f), view_proj, {1, 0, 0}, 2.0f);
+  fx->run_bloom(1.05f, 0.5f, 5);
+  fx->composite_to_presented(0.4f, {}, 3);
+  fx->apply_fxaa_to_presented();
+  fx->resolve_depth();
+  fx->apply_outline(1, {0.05f, 0.06f, 0.1f, 0.92f}, 1);
+  const Image out = test::read_texture(m().presented->id, 4);
+  EXPECT_TRUE(out.all_finite());
+  EXPECT_GT(out.at(2, 2, 1), 40.0f) << "the grey backdrop came through every step";
+  EXPECT_GT(out.at(16, 14, 0), 240.0f) << "the hot block is bright";
+  EXPECT_LT(out.at(9, 14, 0), out.at(2, 14, 0)) << "the dark outline hugs the marked block";
+  const Image bloom = test::read_texture(m().bloom_textures[0].id, 3);
+  EXPECT_GT(bloom.at(8, 7, 0), 0.0f);
+  fx->blit_presented_to_default(0, 0, 320, 180, 320, 180);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,177 @@
+#pragma once
+// Shared pieces of the post-processing GL tests: the chain built from the
+// baked pak, GL error recording, scissored scene set-up and read-backs.
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "assets_io/asset_store.h"
+#include "render/gl.h"
+#include "render/postfx/post_fx.h"
+#include "render/postfx/post_fx_impl.h"
+#include "render/shader_program.h"
+
+namespace zelvo::test {
+
+// Records every GL error raised through the loader while alive (the
+// loader's own hook would only print them).
+class GlErrorWatch {
+ public:
+  GlErrorWatch() {
+    errors_().clear();
+    gladSetGLPostCallback(&post);
+  }
+  ~GlErrorWatch() { gladSetGLPostCallback(&post_print_only); }
+  GlErrorWatch(const GlErrorWatch&) = delete;
+  GlErrorWatch& operator=(const GlErrorWatch&) = delete;
+
+  std::vector<std::string> take() {
+    std::vector<std::string> out;
+    out.swap(errors_());
+    return out;
+  }
+
+ private:
+  static std::vector<std::string>& errors_() {
+    static std::vector<std::string> errors;
+    return errors;
+  }
+  static void post(void*, const char* name, GLADapiproc, int, ...) {
+    const GLenum error = glad_glGetError();
+    if (error != GL_NO_ERROR) {
+      char text[160];
+      std::snprintf(text, sizeof text, "0x%04x in %s", static_cast<unsigned>(error), name);
+      errors_().emplace_back(text);
+      std::fprintf(stderr, "GLAD: ERROR %u in %s!\n", static_cast<unsigned>(error), name);
+    }
+  }
+  static void post_print_only(void*, const char* name, GLADapiproc, int, ...) {
+    const GLenum error = glad_glGetError();
+    if (error != GL_NO_ERROR) {
+      std::fprintf(stderr, "GLAD: ERROR %u in %s!\n", static_cast<unsigned>(error), name);
+    }
+  }
+};
+
+inline const AssetStore& baked_store() {
+  static const AssetStore* store = [] {
+    auto* s = new AssetStore();
+    s->try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak");
+    return s;
+  }();
+  return *store;
+}
+
+inline std::unique_ptr<PostFx> make_post_fx() {
+  const AssetStore& store = baked_store();
+  const auto fs = [&](const char* name) {
+    return build_shader_program(store, name, "skybox", name);
+  };
+  const auto cs = [&](const char* name) { return build_compute_shader_program(store, name); };
+  GlProgram bloom_bright = fs("bloom_bright");
+  GlProgram bloom_down = fs("bloom_down");
+  GlProgram bloom_up = fs("bloom_up");
+  GlProgram bloom_composite = fs("bloom_composite");
+  GlProgram fxaa = fs("fxaa");
+  GlProgram prefilter = cs("gtao_prefilter_depth");
+  GlProgram gtao_main = cs("gtao_main");
+  GlProgram denoise = cs("gtao_denoise");
+  GlProgram apply = fs("gtao_apply");
+  GlProgram outline = fs("outline_apply");
+  GlProgram shimmer = fs("shockwave_shimmer");
+  GlProgram refract = fs("shield_refract");
+  GlProgram shadow = fs("shadow_debug");
+  return std::make_unique<PostFx>(std::move(bloom_bright), std::move(bloom_down),
+                                  std::move(bloom_up), std::move(bloom_composite),
+                                  std::move(fxaa), std::move(prefilter), std::move(gtao_main),
+                                  std::move(denoise), std::move(apply), std::move(outline),
+                                  std::move(shimmer), std::move(refract), std::move(shadow));
+}
+
+// One scissored clear of the bound framebuffer; negative parts are left alone.
+struct ClearRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  glm::vec4 colour{-1.0f};
+  float depth = -1.0f;
+  int stencil = -1;
+};
+
+inline void clear_rect(const ClearRect& r) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, r.y, r.w, r.h);
+  GLbitfield bits = 0;
+  if (r.colour.r >= 0.0f) {
+    glClearColor(r.colour.r, r.colour.g, r.colour.b, r.colour.a);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (r.depth >= 0.0f) {
+    glDepthMask(GL_TRUE);
+    glClearDepth(r.depth);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (r.stencil >= 0) {
+    glStencilMask(0xFF);
+    glClearStencil(r.stencil);
+    bits |= GL_STENCIL_BUFFER_BIT;
+  }
+  glClear(bits);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// The HDR target cleared to black, far depth and no marks, then `rects`.
+inline void set_scene(PostFx& fx, const std::vector<ClearRect>& rects) {
+  fx.bind_hdr();
+  const PostFx::Impl& m = fx.impl();
+  clear_rect({0, 0, m.render_width, m.render_height, {0, 0, 0, 1}, 1.0f, 0});
+  for (const ClearRect& r : rects) clear_rect(r);
+}
+
+struct Image {
+  int w = 0, h = 0, channels = 0;
+  std::vector<float> px;
+  float at(int x, int y, int c = 0) const {
+    return px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+               static_cast<std::size_t>(x)) * static_cast<std::size_t>(channels) +
+              static_cast<std::size_t>(c)];
+  }
+  bool all_finite() const {
+    for (float v : px) {
+      if (!std::isfinite(v)) return false;
+    }
+    return true;
+  }
+};
+
+// Level 0 of a 2D texture as floats (8-bit formats come back as 0..255).
+inline Image read_texture(GLuint texture, int channels) {
+  Image img;
+  img.channels = channels;
+  glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &img.w);
+  glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &img.h);
+  GLint internal = 0;
+  glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+  const GLenum format = channels == 1 ? GL_RED : (channels == 3 ? GL_RGB : GL_RGBA);
+  const std::size_t count = static_cast<std::size_t>(img.w) * static_cast<std::size_t>(img.h) *
+                            static_cast<std::size_t>(channels);
+  img.px.resize(count);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (internal == GL_RGBA8) {
+    std::vector<std::uint8_t> bytes(count);
+    glGetTextureImage(texture, 0, format, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes.size()),
+                      bytes.data());
+    for (std::size_t i = 0; i < count; ++i) img.px[i] = static_cast<float>(bytes[i]);
+  } else {
+    glGetTextureImage(texture, 0, format, GL_FLOAT,
+                      static_cast<GLsizei>(count * sizeof(float)), img.px.data());
+  }
+  return img;
+}
+
+}  // namespace zelvo::test
