@@ -31,13 +31,27 @@ uniform float uSliceZ[25];     // slice boundaries, positive view depths
 
 const uint kMaxLightsPerCluster = 256u;
 
+// The work group's 64 boxes and their union, and which lights touch the union:
+// most lights are far from most groups, so each cluster then tests only the
+// few candidates instead of every light.
+shared vec3 s_lo[64];
+shared vec3 s_hi[64];
+shared uint s_candidates[8];  // one bit per light, 256 lights
+
+bool sphere_touches_box(vec4 sphere, vec3 lo, vec3 hi) {
+  vec3 d = sphere.xyz - clamp(sphere.xyz, lo, hi);
+  return dot(d, d) <= sphere.w * sphere.w;
+}
+
 void main() {
   uint cluster = gl_GlobalInvocationID.x;
+  uint local = gl_LocalInvocationIndex;
   uint cluster_total = uint(uClusterCounts.x * uClusterCounts.y * uClusterCounts.z);
-  if (cluster >= cluster_total) return;
-  int tx = int(cluster) % uClusterCounts.x;
-  int ty = (int(cluster) / uClusterCounts.x) % uClusterCounts.y;
-  int slice = int(cluster) / (uClusterCounts.x * uClusterCounts.y);
+  bool valid = cluster < cluster_total;
+  uint c = min(cluster, cluster_total - 1u);
+  int tx = int(c) % uClusterCounts.x;
+  int ty = (int(c) / uClusterCounts.x) % uClusterCounts.y;
+  int slice = int(c) / (uClusterCounts.x * uClusterCounts.y);
 
   // The tile's NDC rectangle, turned into view-space x/y per unit of depth.
   vec2 ndc0 = vec2(-1.0) + 2.0 * vec2(tx, ty) / vec2(uClusterCounts.xy);
@@ -52,19 +66,45 @@ void main() {
   vec3 box_min = vec3(lo, -z_far);
   vec3 box_max = vec3(hi, -z_near);
 
+  s_lo[local] = box_min;
+  s_hi[local] = box_max;
+  if (local < 8u) s_candidates[local] = 0u;
+  barrier();
+  for (uint stride = 32u; stride > 0u; stride >>= 1u) {
+    if (local < stride) {
+      s_lo[local] = min(s_lo[local], s_lo[local + stride]);
+      s_hi[local] = max(s_hi[local], s_hi[local + stride]);
+    }
+    barrier();
+  }
+  vec3 group_lo = s_lo[0];
+  vec3 group_hi = s_hi[0];
+
+  int count = clamp(frame.light_count, 0, 256);
+  for (int i = int(local); i < count; i += 64) {
+    if (sphere_touches_box(light_spheres[i], group_lo, group_hi)) {
+      atomicOr(s_candidates[i >> 5], 1u << uint(i & 31));
+    }
+  }
+  barrier();
+  if (!valid) return;
+
+  // Candidates in ascending light order, so every list is in scene order.
   uint base = cluster * kMaxLightsPerCluster;
   uint listed = 0u;
   uint touching = 0u;
-  int count = clamp(frame.light_count, 0, 256);
-  for (int i = 0; i < count; ++i) {
-    vec4 sphere = light_spheres[i];
-    vec3 nearest = clamp(sphere.xyz, box_min, box_max);
-    vec3 d = sphere.xyz - nearest;
-    if (dot(d, d) > sphere.w * sphere.w) continue;
-    ++touching;
-    if (listed < kMaxLightsPerCluster) {
-      cluster_light_indices[base + listed] = uint(i);
-      ++listed;
+  for (uint word = 0u; word < 8u; ++word) {
+    uint bits = s_candidates[word];
+    while (bits != 0u) {
+      int bit = findLSB(bits);
+      bits &= bits - 1u;
+      uint i = word * 32u + uint(bit);
+      if (!sphere_touches_box(light_spheres[i], box_min, box_max)) continue;
+      ++touching;
+      if (listed < kMaxLightsPerCluster) {
+        cluster_light_indices[base + listed] = i;
+        ++listed;
+      }
     }
   }
   cluster_records[cluster] = uvec2(listed, touching);

@@ -149,6 +149,25 @@ TEST_F(LightCullGl, KnownLightsLandInTheClustersTheyTouch) {
   EXPECT_EQ(again.max_per_cluster, stats.max_per_cluster);
 }
 
+TEST_F(LightCullGl, ACrowdedClusterListsEveryLightInSceneOrder) {
+  LightCullPass pass(baked_store());
+  const glm::vec3 ship(0.0f, kShipOrbitRadius, 0.0f);
+  std::vector<SceneLight> lights;
+  for (int i = 0; i < 256; ++i) {
+    // Every other light sits behind the camera, touching nothing on screen.
+    const bool behind = i % 2 == 1;
+    lights.push_back(light_at(behind ? view.eye + glm::vec3(0.0f, 3.0f, 0.0f) : ship, 0.25f));
+  }
+  upload(lights);
+  pass.run(256, inv_proj(), true);
+  const int at_ship = cluster_of(ship);
+  const glm::uvec2 rec = records(pass)[static_cast<std::size_t>(at_ship)];
+  ASSERT_EQ(rec, glm::uvec2(128u, 128u));
+  const std::vector<std::uint32_t> got = list(pass, at_ship, 128);
+  for (std::uint32_t k = 0; k < 128; ++k) ASSERT_EQ(got[k], 2u * k) << k;
+  EXPECT_EQ(pass.read_stats().max_per_cluster, 128u);
+}
+
 TEST_F(LightCullGl, NoLightsClearsTheClustersAndTheStatistics) {
   LightCullPass pass(baked_store());
   upload({light_at(glm::vec3(0.0f, kShipOrbitRadius, 0.0f), 1.0f)});

@@ -1,11 +1,13 @@
 #include "render/text_renderer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include "render/gl_bindings.h"
 #include "support/gl_call_recorder.h"
@@ -68,10 +70,13 @@ TEST_F(TextRendererGl, DrawsOneCallPerTextAndItsPixelsLandInsideTheBox) {
   const float black[] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(fbo.id, GL_COLOR, 0, black);
 
+  // Only the first text lands in the red channel: the box check reads it.
   const std::vector<TextDraw> texts = {
-      {"HI", {40.0f, 30.0f}, glm::vec4(1, 1, 1, 1), TextSize::Small},
+      {"HI", {40.0f, 30.0f}, glm::vec4(1, 0, 0, 1), TextSize::Small},
       {"", {0.0f, 0.0f}, glm::vec4(1), TextSize::Large},
       {"\t", {0.0f, 0.0f}, glm::vec4(1), TextSize::Large},
+      {"ok", {120.0f, 70.0f}, glm::vec4(0, 1, 0, 1), TextSize::Large},
+      {"no", {10.0f, 80.0f}, glm::vec4(0, 0, 1, 1), TextSize::Small},
   };
   std::vector<std::string> calls;
   {
@@ -79,12 +84,29 @@ TEST_F(TextRendererGl, DrawsOneCallPerTextAndItsPixelsLandInsideTheBox) {
     text.draw(kW, kH, texts);
     calls = rec.take();
   }
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "glDrawArrays"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "glDrawArrays"), 3);
+  // Small atlas first, then large, then small again.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "glBindTextureUnit"), 3);
 
   std::vector<std::uint8_t> px(static_cast<std::size_t>(kW * kH * 4));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTextureImage(color.id, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(px.size()), px.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (const char* dir = std::getenv("ZELVO_GALLERY_DIR"); dir != nullptr && *dir != '\0') {
+    const std::string path = std::string(dir) + "/text-samples.png";
+    std::vector<std::uint8_t> opaque = px;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png(path.c_str(), kW, kH, 4, opaque.data(), kW * 4);
+    stbi_flip_vertically_on_write(0);
+  }
+  int green = 0, blue = 0;
+  for (std::size_t i = 0; i < px.size(); i += 4) {
+    green += px[i + 1] > 0;
+    blue += px[i + 2] > 0;
+  }
+  EXPECT_GT(green, 40) << "the large text drew";
+  EXPECT_GT(blue, 20) << "the last small text drew";
 
   // The box: from the text's position, its measured width and one line.
   const float width = text.measure_text("HI", TextSize::Small);
