@@ -2,6 +2,11 @@
 
 #include <glm/geometric.hpp>
 
+#include "profile/profile.h"
+#include "render/gl_bindings.h"
+#include "render/mesh_builders.h"
+#include "render/shader_program.h"
+
 namespace zelvo {
 
 std::optional<EnemyBodyMesh> enemy_body_mesh_for(EnemyArchetype archetype) {
@@ -53,10 +58,80 @@ SphereMeshData make_enemy_tetrahedron() {
   return out;
 }
 
-EnemyBodyPass::EnemyBodyPass(const AssetStore&) {}
+namespace {
 
-void EnemyBodyPass::render(const glm::mat4&, std::span<const EnemyRender>) {}
+Mesh upload_mesh(const SphereMeshData& data) {
+  return Mesh(data.vertices.data(), data.vertices.size(), data.indices.data(), data.indices.size());
+}
 
-void EnemyBodyPass::draw_bucket(EnemyBodyPoolEntry&, const std::vector<EnemyBodyInstance>&) {}
+struct StencilRestore {
+  StencilRestore(const StencilRestore&) = delete;
+  StencilRestore& operator=(const StencilRestore&) = delete;
+  StencilRestore() = default;
+  ~StencilRestore() {
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+  }
+};
+
+}  // namespace
+
+EnemyBodyPass::EnemyBodyPass(const AssetStore& store) : program(build_shader_program(store, "enemy_body")) {
+  pulse_rate = required_uniform(program.id, "enemy_body", "uPulseRate");
+  pulse_amp = required_uniform(program.id, "enemy_body", "uPulseAmp");
+  meshes[0].emplace(upload_mesh(make_dodecahedron(1.0f)));
+  meshes[1].emplace(upload_mesh(make_icosphere(1.0f, 0)));
+  meshes[2].emplace(upload_mesh(make_octahedron(1.0f)));
+  meshes[3].emplace(upload_mesh(make_enemy_tetrahedron()));
+  for (std::size_t k = 0; k < kEnemyBodyMeshCount; ++k) {
+    EnemyBodyPoolEntry& e = entries[k];
+    const Mesh& m = *meshes[k];
+    glVertexArrayElementBuffer(e.vao.id, m.ebo.id);
+    bind_vao_buffer(e.vao.id, 0, m.vbo.id, static_cast<GLsizei>(sizeof(Vertex)), 0,
+                    {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
+    bind_vao_buffer(e.vao.id, 1, e.instance_buffer.id, static_cast<GLsizei>(sizeof(EnemyBodyInstance)), 1,
+                    {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}});
+    e.index_count = m.index_count;
+  }
+  glUseProgram(program.id);
+  glUniform1i(required_uniform(program.id, "enemy_body", "uShadowMap"), binding::kUnitShadowMap);
+}
+
+void EnemyBodyPass::render(const glm::mat4& treadmill, std::span<const EnemyRender> enemies) {
+  if (enemies.empty()) return;
+  profile::CpuScope cpu("render.enemies");
+  profile::GpuScope gpu("render.enemies");
+  stage_enemy_bodies(treadmill, enemies, staging);
+  bool any = false;
+  for (const auto& list : staging) any = any || !list.empty();
+  if (!any) return;
+
+  gl_state_cache().apply(PassState{true, true, 0, 0});
+  StencilRestore restore;
+  glEnable(GL_STENCIL_TEST);
+  // Only the bit of value 2: a pixel the ship marked 3 keeps its 3.
+  glStencilMask(kEnemyStencilBit);
+  glStencilFunc(GL_ALWAYS, kEnemyStencilBit, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  glUseProgram(program.id);
+  glUniform1f(pulse_rate, 2.0f);
+  glUniform1f(pulse_amp, 0.1f);
+  for (std::size_t k = 0; k < kEnemyBodyMeshCount; ++k) draw_bucket(entries[k], staging[k]);
+}
+
+void EnemyBodyPass::draw_bucket(EnemyBodyPoolEntry& entry, const std::vector<EnemyBodyInstance>& instances) {
+  if (instances.empty()) return;
+  const auto bytes = static_cast<std::int64_t>(instances.size() * sizeof(EnemyBodyInstance));
+  if (entry.capacity < bytes) {
+    glNamedBufferData(entry.instance_buffer.id, bytes, instances.data(), GL_STREAM_DRAW);
+    entry.capacity = bytes;
+  } else {
+    glInvalidateBufferData(entry.instance_buffer.id);
+    glNamedBufferSubData(entry.instance_buffer.id, 0, bytes, instances.data());
+  }
+  glBindVertexArray(entry.vao.id);
+  glDrawElementsInstanced(GL_TRIANGLES, entry.index_count, GL_UNSIGNED_INT, nullptr,
+                          gl_to_sizei(instances.size(), "enemy_body_instanced_draw_count"));
+}
 
 }  // namespace zelvo

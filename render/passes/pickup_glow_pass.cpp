@@ -2,6 +2,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "profile/profile.h"
+#include "render/shader_program.h"
+
 namespace zelvo {
 
 void stage_pickup_glows(const glm::mat4& treadmill, std::span<const PickupRender> pickups,
@@ -21,8 +24,32 @@ void stage_pickup_glows(const glm::mat4& treadmill, std::span<const PickupRender
   }
 }
 
-PickupGlowPass::PickupGlowPass(const AssetStore&) {}
+PickupGlowPass::PickupGlowPass(const AssetStore& store) : program(build_shader_program(store, "pickup_glow")) {
+  pulse_rate = required_uniform(program.id, "pickup_glow", "uPulseRate");
+  bind_vao_buffer(vao.id, 0, instance_buffer.id, static_cast<GLsizei>(sizeof(PickupGlowInstance)), 1,
+                  {{0, 4, 0}, {1, 4, 16}});
+  staging.reserve(64);
+}
 
-void PickupGlowPass::render(const glm::mat4&, std::span<const PickupRender>) {}
+void PickupGlowPass::render(const glm::mat4& treadmill, std::span<const PickupRender> pickups) {
+  if (pickups.empty()) return;
+  profile::CpuScope cpu("render.pickup_glow");
+  profile::GpuScope gpu("render.pickup_glow");
+  stage_pickup_glows(treadmill, pickups, staging);
+  if (staging.empty()) return;
+  const auto bytes = static_cast<std::int64_t>(staging.size() * sizeof(PickupGlowInstance));
+  if (capacity < bytes) {
+    glNamedBufferData(instance_buffer.id, bytes, staging.data(), GL_STREAM_DRAW);
+    capacity = bytes;
+  } else {
+    glInvalidateBufferData(instance_buffer.id);
+    glNamedBufferSubData(instance_buffer.id, 0, bytes, staging.data());
+  }
+  gl_state_cache().apply(PassState{true, false, 3, 0});
+  glUseProgram(program.id);
+  glUniform1f(pulse_rate, kPickupGlowPulseRate);
+  glBindVertexArray(vao.id);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, gl_to_sizei(staging.size(), "pickup_glow_instanced_draw_count"));
+}
 
 }  // namespace zelvo

@@ -1,5 +1,10 @@
 #include "render/passes/pickup_pass.h"
 
+#include "profile/profile.h"
+#include "render/gl_bindings.h"
+#include "render/mesh_builders.h"
+#include "render/shader_program.h"
+
 namespace zelvo {
 
 PickupInstance make_pickup_instance(const glm::mat4& treadmill, const PickupRender& pickup) {
@@ -27,8 +32,61 @@ void stage_pickups(const glm::mat4& treadmill, std::span<const PickupRender> pic
   }
 }
 
-PickupPass::PickupPass(const AssetStore&) {}
+namespace {
 
-void PickupPass::render(const glm::mat4&, std::span<const PickupRender>, float) {}
+void set_up_pool(PickupInstancePool& pool, const Mesh& mesh) {
+  glVertexArrayElementBuffer(pool.vao.id, mesh.ebo.id);
+  bind_vao_buffer(pool.vao.id, 0, mesh.vbo.id, static_cast<GLsizei>(sizeof(Vertex)), 0,
+                  {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
+  bind_vao_buffer(pool.vao.id, 1, pool.instance_buffer.id, static_cast<GLsizei>(sizeof(PickupInstance)), 1,
+                  {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}, {6, 4, 48}, {7, 4, 64}});
+  pool.index_count = mesh.index_count;
+}
+
+}  // namespace
+
+PickupPass::PickupPass(const AssetStore& store) : program(build_shader_program(store, "pickup")) {
+  spin_rate = required_uniform(program.id, "pickup", "uSpinRate");
+  bob_rate = required_uniform(program.id, "pickup", "uBobRate");
+  bob_amp = required_uniform(program.id, "pickup", "uBobAmp");
+  const SphereMeshData bomb = make_icosphere(0.062f, 1);
+  bomb_mesh.emplace(bomb.vertices.data(), bomb.vertices.size(), bomb.indices.data(), bomb.indices.size());
+  rapid_mesh.emplace(make_corner_cube_mesh(0.045f));
+  set_up_pool(bomb_pool, *bomb_mesh);
+  set_up_pool(weapon_pool, *rapid_mesh);
+  bomb_staging.reserve(64);
+  weapon_staging.reserve(64);
+  glUseProgram(program.id);
+  glUniform1i(required_uniform(program.id, "pickup", "uShadowMap"), binding::kUnitShadowMap);
+}
+
+void PickupPass::render(const glm::mat4& treadmill, std::span<const PickupRender> pickups, float motion) {
+  if (pickups.empty()) return;
+  profile::CpuScope cpu("render.pickups");
+  profile::GpuScope gpu("render.pickups");
+  stage_pickups(treadmill, pickups, bomb_staging, weapon_staging);
+  if (bomb_staging.empty() && weapon_staging.empty()) return;
+  gl_state_cache().apply(PassState{true, true, 0, 0});
+  glUseProgram(program.id);
+  auto draw = [&](PickupInstancePool& pool, const std::vector<PickupInstance>& list, const PickupMotion& m) {
+    if (list.empty()) return;
+    const auto bytes = static_cast<std::int64_t>(list.size() * sizeof(PickupInstance));
+    if (pool.capacity < bytes) {
+      glNamedBufferData(pool.instance_buffer.id, bytes, list.data(), GL_STREAM_DRAW);
+      pool.capacity = bytes;
+    } else {
+      glInvalidateBufferData(pool.instance_buffer.id);
+      glNamedBufferSubData(pool.instance_buffer.id, 0, bytes, list.data());
+    }
+    glUniform1f(spin_rate, m.spin_rate);
+    glUniform1f(bob_rate, m.bob_rate);
+    glUniform1f(bob_amp, m.bob_amp);
+    glBindVertexArray(pool.vao.id);
+    glDrawElementsInstanced(GL_TRIANGLES, pool.index_count, GL_UNSIGNED_INT, nullptr,
+                            gl_to_sizei(list.size(), "pickup_instanced_draw_count"));
+  };
+  draw(bomb_pool, bomb_staging, bomb_pickup_motion(motion));
+  draw(weapon_pool, weapon_staging, rapid_pickup_motion(motion));
+}
 
 }  // namespace zelvo

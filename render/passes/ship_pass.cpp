@@ -1,10 +1,14 @@
 #include "render/passes/ship_pass.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "profile/profile.h"
 #include "render/mesh.h"
 #include "render/mesh_builders.h"
+#include "render/gl_bindings.h"
+#include "render/shader_program.h"
 
 namespace zelvo {
 
@@ -28,8 +32,63 @@ std::array<glm::vec3, kShipShardCount> ship_shard_centroids() {
   return out;
 }
 
-ShipPass::ShipPass(const AssetStore&) {}
+ShipPass::ShipPass(const AssetStore& store)
+    : program(build_shader_program(store, "ship")),
+      shadow_program(build_vs_only_shader_program(store, "shadow_ship")) {
+  const GLuint p = program.id;
+  uniforms.model = required_uniform(p, "ship", "uModel");
+  uniforms.normal_mat = required_uniform(p, "ship", "uNormalMat");
+  uniforms.base_color = required_uniform(p, "ship", "uBaseColor");
+  uniforms.accent_color = required_uniform(p, "ship", "uAccentColor");
+  uniforms.invuln_seconds = required_uniform(p, "ship", "uInvulnSeconds");
+  uniforms.boost_intensity = required_uniform(p, "ship", "uBoostIntensity");
+  uniforms.death_seconds = required_uniform(p, "ship", "uDeathSeconds");
+  uniforms.shard_centroid = required_uniform(p, "ship", "uShardCentroid");
+  shadow_model = required_uniform(shadow_program.id, "shadow_ship", "uModel");
 
-void ShipPass::render(const Mesh&, float, float, float, float, float) {}
+  const std::array<glm::vec3, kShipShardCount> centroids = ship_shard_centroids();
+  glUseProgram(p);
+  glUniform3fv(uniforms.shard_centroid, kShipShardCount, glm::value_ptr(centroids[0]));
+  glUniform1i(required_uniform(p, "ship", "uShadowMap"), binding::kUnitShadowMap);
+}
+
+namespace {
+
+// Turns the stencil test off and the write mask back on however the draw ends.
+struct StencilRestore {
+  StencilRestore(const StencilRestore&) = delete;
+  StencilRestore& operator=(const StencilRestore&) = delete;
+  StencilRestore() = default;
+  ~StencilRestore() {
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+  }
+};
+
+}  // namespace
+
+void ShipPass::render(const Mesh& ship, float heading, float bank, float invuln, float boost, float death) {
+  profile::CpuScope cpu("render.ship");
+  profile::GpuScope gpu("render.ship");
+  gl_state_cache().apply(PassState{true, true, 0, 0});
+  StencilRestore restore;
+  glEnable(GL_STENCIL_TEST);
+  glStencilMask(0xFF);
+  glStencilFunc(GL_ALWAYS, kShipStencil, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+
+  const glm::mat4 model = ship_model_matrix(heading, bank);
+  const glm::mat3 normal = ship_normal_matrix(model);
+  glUseProgram(program.id);
+  glUniformMatrix4fv(uniforms.model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniformMatrix3fv(uniforms.normal_mat, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform3fv(uniforms.base_color, 1, glm::value_ptr(kShipBaseColor));
+  glUniform3fv(uniforms.accent_color, 1, glm::value_ptr(kShipAccentColor));
+  glUniform1f(uniforms.invuln_seconds, invuln);
+  glUniform1f(uniforms.boost_intensity, boost);
+  glUniform1f(uniforms.death_seconds, death);
+  glBindVertexArray(ship.vao.id);
+  glDrawElements(GL_TRIANGLES, ship.index_count, GL_UNSIGNED_INT, nullptr);
+}
 
 }  // namespace zelvo

@@ -1,0 +1,261 @@
+// The body passes on a real GL context: the asteroid assembly's commands and
+// instance slices read back, and the ship, an asteroid, every enemy solid and
+// a pickup drawn where their projection says, with their stencil marks.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include "render/frame_view.h"
+#include "render/mesh.h"
+#include "render/passes/asteroid_pass.h"
+#include "render/passes/enemy_body_pass.h"
+#include "render/passes/pickup_glow_pass.h"
+#include "render/passes/pickup_pass.h"
+#include "render/passes/ship_pass.h"
+#include "render/passes/body_scene.h"
+#include "support/gl_context.h"
+
+namespace zelvo {
+namespace {
+
+using test::BodyScene;
+
+Asteroid rock_at(glm::vec3 pos, std::uint8_t shape, float radius = 0.12f) {
+  Asteroid a;
+  a.state = AsteroidState::Orbiting;
+  a.shape = shape;
+  a.material = static_cast<AsteroidMaterial>(std::min<int>(shape / 6, 2));
+  a.radius = radius;
+  a.position = pos;
+  return a;
+}
+
+std::array<AsteroidDrawCommand, kAsteroidBucketCount> read_commands(const AsteroidPass& pass) {
+  std::array<AsteroidDrawCommand, kAsteroidBucketCount> out{};
+  glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+  glGetNamedBufferSubData(pass.live_commands.id, 0, sizeof(out), out.data());
+  return out;
+}
+
+class BodiesGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELVO_REQUIRE_GL();
+    scene_ = std::make_unique<BodyScene>(160, 90);
+    ASSERT_TRUE(scene_->ready()) << scene_->error();
+  }
+  void TearDown() override {
+    if (scene_) {
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    scene_.reset();
+  }
+  std::unique_ptr<BodyScene> scene_;
+};
+
+TEST_F(BodiesGl, AssemblyPutsEachVisibleAsteroidInItsMeshBucketAndCullsTheRest) {
+  AsteroidPass pass(scene_->store());
+  AsteroidPool pool;
+  pool.push_back(rock_at({0.0f, 2.48f, -0.3f}, 3));    // in view
+  pool.push_back(rock_at({0.0f, -2.48f, 0.0f}, 4));    // behind the planet
+  pool.push_back(rock_at({60.0f, 2.48f, 0.0f}, 5));    // far off to the side
+  pool.push_back(rock_at({0.3f, 2.48f, -0.5f}, 3));    // in view, same mesh
+  Asteroid compound = rock_at({-0.3f, 2.48f, -0.2f}, 7, 0.3f);
+  for (const std::uint8_t s : {std::uint8_t{7}, std::uint8_t{8}}) {
+    AsteroidLobe lobe;
+    lobe.shape = s;
+    lobe.radius = 0.1f;
+    lobe.offset = {s == 7 ? 0.1f : -0.1f, 0.0f, 0.0f};
+    compound.lobes.push_back(lobe);
+  }
+  pool.push_back(compound);
+  Asteroid cut = rock_at({0.2f, 2.48f, 0.1f}, 2);
+  cut.piece = 3;
+  cut.cut_variant = 1;
+  pool.push_back(cut);
+
+  pass.upload(pool);
+  ASSERT_TRUE(pass.has_draws());
+  EXPECT_EQ(pass.renderable_count(), 7u);
+  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                    compute_planet_occlusion_state(scene_->frame_view()));
+  auto cmds = read_commands(pass);
+  std::array<std::uint32_t, kAsteroidBucketCount> want{};
+  want[3] = 2;
+  want[7] = 1;
+  want[8] = 1;
+  want[asteroid_bucket_for(2, 3, 1)] = 1;
+  for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(cmds[b].instance_count, want[b]);
+    EXPECT_EQ(cmds[b].count, static_cast<std::uint32_t>(pass.pool_entries[b].index_count));
+    EXPECT_EQ(cmds[b].first_index, 0u);
+    EXPECT_EQ(cmds[b].base_instance, 0u);
+  }
+
+  // The sun's assemble has no planet test: the body behind the planet comes
+  // back when the light's box holds it, and counts restart from zero.
+  const glm::mat4 light = glm::ortho(-6.0f, 6.0f, -6.0f, 6.0f, 40.0f, 60.0f) *
+                          glm::lookAt(glm::vec3(0.0f, 0.0f, 50.0f), glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(light), glm::vec3(0.0f), PlanetOcclusionState{});
+  cmds = read_commands(pass);
+  want[4] = 1;
+  for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) EXPECT_EQ(cmds[b].instance_count, want[b]) << b;
+}
+
+TEST_F(BodiesGl, ACrowdedBucketStopsAtItsCapAndLeavesItsNeighbourAlone) {
+  AsteroidPass pass(scene_->store());
+  AsteroidPool pool;
+  for (int i = 0; i < 300; ++i) {
+    const float a = 0.002f * static_cast<float>(i);
+    pool.push_back(rock_at({a, 2.48f, -0.2f}, 5, 0.05f));
+  }
+  pass.upload(pool);
+  const float sentinel = 12345.0f;
+  glClearNamedBufferData(pass.instance_buffer.id, GL_R32F, GL_RED, GL_FLOAT, &sentinel);
+  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                    compute_planet_occlusion_state(scene_->frame_view()));
+  const auto cmds = read_commands(pass);
+  EXPECT_EQ(cmds[5].instance_count, 256u);
+
+  std::vector<float> slices(3 * kAsteroidBucketBytes / 4);
+  glGetNamedBufferSubData(pass.instance_buffer.id, 4 * kAsteroidBucketBytes, 3 * kAsteroidBucketBytes, slices.data());
+  const std::size_t per_slice = kAsteroidBucketBytes / 4;
+  std::size_t untouched_own = 0, touched_neighbours = 0;
+  for (std::size_t i = 0; i < per_slice; ++i) {
+    untouched_own += slices[per_slice + i] == sentinel ? 1 : 0;
+    touched_neighbours += slices[i] != sentinel ? 1 : 0;
+    touched_neighbours += slices[2 * per_slice + i] != sentinel ? 1 : 0;
+  }
+  EXPECT_EQ(untouched_own, 0u) << "every one of the 256 records is written";
+  EXPECT_EQ(touched_neighbours, 0u);
+  for (std::size_t i = 0; i < per_slice; ++i) ASSERT_TRUE(std::isfinite(slices[per_slice + i])) << i;
+}
+
+TEST_F(BodiesGl, EmptyPoolHasNoDraws) {
+  AsteroidPass pass(scene_->store());
+  AsteroidPool pool;
+  pass.upload(pool);
+  EXPECT_FALSE(pass.has_draws());
+  scene_->begin();
+  pass.submit_draws(pass.program.id);  // nothing happens
+  EXPECT_EQ(scene_->covered_pixels(), 0u);
+}
+
+struct Probe {
+  const char* what;
+  glm::vec3 render_pos;
+  int stencil;
+};
+
+TEST_F(BodiesGl, EachBodyCoversItsProjectionWithItsStencilMark) {
+  const Mesh ship_mesh = make_ship_mesh();
+  ShipPass ship(scene_->store());
+  AsteroidPass asteroids(scene_->store());
+  EnemyBodyPass enemies(scene_->store());
+  PickupPass pickups(scene_->store());
+
+  scene_->begin();
+  ship.render(ship_mesh, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+
+  AsteroidPool pool;
+  pool.push_back(rock_at({0.55f, 2.48f, -0.35f}, 1, 0.09f));
+  asteroids.upload(pool);
+  asteroids.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                         compute_planet_occlusion_state(scene_->frame_view()));
+  asteroids.submit_draws(asteroids.program.id);
+
+  std::vector<EnemyRender> list;
+  const EnemyArchetype kinds[] = {EnemyArchetype::Skimmer, EnemyArchetype::Driller, EnemyArchetype::Hunter,
+                                  EnemyArchetype::Turret,  EnemyArchetype::Swarmer, EnemyArchetype::Minelayer};
+  std::vector<Probe> probes = {{"ship", {0.0f, 2.48f, 0.0f}, 3}, {"asteroid", {0.55f, 2.48f, -0.35f}, 0}};
+  for (int k = 0; k < 6; ++k) {
+    EnemyRender e;
+    e.archetype = kinds[k];
+    e.position = {-0.75f + 0.3f * static_cast<float>(k), 2.48f, -0.75f};
+    e.hit_radius = 0.07f;
+    e.color = {3.6f, 0.45f, 0.3f};
+    list.push_back(e);
+    probes.push_back({"enemy", e.position, 2});
+  }
+  enemies.render(glm::mat4(1.0f), list);
+  PickupRender p;
+  p.position = {-0.55f, 2.48f, -0.3f};
+  p.color = {2.5f, 0.7f, 0.15f};
+  p.fade = 1.0f;
+  std::vector<PickupRender> plist = {p};
+  pickups.render(glm::mat4(1.0f), plist, 0.0f);
+  probes.push_back({"pickup", p.position, 0});
+
+  const auto frame = scene_->read_back();
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.what);
+    const glm::ivec2 px = scene_->project(probe.render_pos);
+    ASSERT_TRUE(scene_->covered(frame, px)) << px.x << "," << px.y;
+    EXPECT_EQ(frame.stencil_at(px), probe.stencil);
+  }
+  EXPECT_EQ(frame.stencil_at({2, 2}), 0);
+  EXPECT_TRUE(frame.all_finite());
+}
+
+TEST_F(BodiesGl, EnemiesOnlyAddTheirBitAndFailedDepthLeavesTheStencilAlone) {
+  const Mesh ship_mesh = make_ship_mesh();
+  ShipPass ship(scene_->store());
+  EnemyBodyPass enemies(scene_->store());
+  PickupPass pickups(scene_->store());
+  const glm::vec3 eye = scene_->eye();
+  const glm::vec3 ship_pos(0.0f, 2.48f, 0.0f);
+  const glm::vec3 blocker(0.5f, 2.48f, -0.2f);
+
+  scene_->begin();
+  ship.render(ship_mesh, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  // A pickup held still stands in front of where the second enemy will be.
+  PickupRender p;
+  p.position = blocker;
+  p.color = {2.5f, 0.7f, 0.15f};
+  p.fade = 1.0f;
+  const std::vector<PickupRender> plist = {p};
+  pickups.render(glm::mat4(1.0f), plist, 0.0f);
+
+  auto enemy_at = [](glm::vec3 pos, float r) {
+    EnemyRender e;
+    e.archetype = EnemyArchetype::Hunter;
+    e.position = pos;
+    e.hit_radius = r;
+    e.color = {3.6f, 0.45f, 0.3f};
+    return e;
+  };
+  const std::vector<EnemyRender> list = {
+      enemy_at(ship_pos + 0.3f * (eye - ship_pos), 0.01f),            // over the ship, nearer the camera
+      enemy_at(blocker + 0.4f * (blocker - eye) / 2.0f, 0.012f),      // hidden behind the pickup
+      enemy_at({-0.5f, 2.48f, -0.3f}, 0.05f),                         // over nothing
+  };
+  enemies.render(glm::mat4(1.0f), list);
+  EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
+  GLint mask = 0;
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+  EXPECT_EQ(mask & 0xFF, 0xFF);
+
+  const auto frame = scene_->read_back();
+  EXPECT_EQ(frame.stencil_at(scene_->project(ship_pos)), 3);
+  EXPECT_EQ(frame.stencil_at(scene_->project(blocker)), 0);
+  EXPECT_EQ(frame.stencil_at(scene_->project({-0.5f, 2.48f, -0.3f})), 2);
+
+  // Only unknown archetypes: nothing drawn, the stencil test stays off.
+  scene_->begin();
+  EnemyRender odd = enemy_at({-0.5f, 2.48f, -0.3f}, 0.05f);
+  odd.archetype = static_cast<EnemyArchetype>(7);
+  const std::vector<EnemyRender> odd_list = {odd};
+  enemies.render(glm::mat4(1.0f), odd_list);
+  EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
+  EXPECT_EQ(scene_->covered_pixels(), 0u);
+}
+
+}  // namespace
+}  // namespace zelvo
