@@ -7,10 +7,13 @@
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/post_fx_gl_bench
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -84,5 +87,53 @@ void BM_FrameWithPostFx(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameWithPostFx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One step alone, after a whole frame has filled every target; the figure
+// shows where the chain's time goes.
+void BM_Step(benchmark::State& state) {
+  BenchGl& g = gl();
+  zelvo::PostFx& fx = *g.fx;
+  g.upload->blit_into(fx);
+  zelvo::test::run_frame_chain(fx, *g.scene, true, 2, 3);
+  zelvo::PostFx::XeGtaoParams ao;
+  ao.depth_unpack = {0.050025013f, 1.0005003f};
+  ao.ndc_to_view_mul = {2.0f / g.scene->proj[0][0], 2.0f / g.scene->proj[1][1]};
+  ao.ndc_to_view_add = {-1.0f / g.scene->proj[0][0], -1.0f / g.scene->proj[1][1]};
+  ao.effect_radius = 0.12f;
+  ao.final_value_power = 2.2f;
+  ao.depth_mip_sampling_offset = 3.3f;
+  ao.denoise_blur_beta = 1.2f;
+  ao.denoise_passes = 2;
+  zelvo::PostFx::ShieldRefractionParams shield;
+  shield.inv_view_proj = glm::inverse(g.scene->view_proj);
+  shield.shield_radius = 2.18f;
+  shield.edge_soft_world = 0.08f;
+  shield.silhouette_aa = 0.004f;
+  shield.intensity = 0.3f;
+  const std::vector<zelvo::Shockwave> waves = {g.scene->wave};
+  const glm::vec3 right = glm::vec3(glm::inverse(g.scene->view)[0]);
+  const auto step = state.range(0);
+  for (auto _ : state) {
+    switch (step) {
+      case 0: fx.resolve_hdr(); break;
+      case 1: fx.resolve_depth(); break;
+      case 2: fx.run_xegtao(ao); break;
+      case 3: fx.apply_ssao_multiply(); break;
+      case 4: fx.apply_shield_refraction(shield); break;
+      case 5: fx.apply_shockwave_shimmer(waves, glm::mat4(1.0f), g.scene->view_proj, right, 1.0f); break;
+      case 6: fx.run_bloom(1.05f, 0.5f, 5); break;
+      case 7: fx.composite_to_presented(0.4f, {}, 3); break;
+      case 8: fx.apply_fxaa_to_presented(); break;
+      case 9: fx.apply_outline(1, {0.05f, 0.06f, 0.1f, 0.92f}, 1); break;
+      default: fx.blit_presented_to_default(0, 0, kW, kH, kW, kH); break;
+    }
+    glFinish();
+  }
+  static const char* const kNames[] = {"resolve_hdr", "resolve_depth", "gtao", "gtao_apply",
+                                       "shield_refract", "shimmer", "bloom", "composite",
+                                       "fxaa", "outline", "blit_present"};
+  state.SetLabel(kNames[std::min<std::int64_t>(step, 10)]);
+}
+BENCHMARK(BM_Step)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -13,8 +13,8 @@ layout(location = 0) out vec4 oColor;
 const float kEdgeThreshold = 0.125;
 const float kEdgeThresholdMin = 0.0312;
 const float kSubpixelQuality = 0.75;
-const int kSteps = 10;
-const float kStepSizes[kSteps] = float[](1.0, 1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 4.0, 8.0);
+const int kSteps = 6;
+const float kStepSizes[kSteps] = float[](1.0, 1.5, 2.0, 2.0, 4.0, 8.0);
 
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 float luma_at(vec2 uv) { return luma(textureLod(uSource, uv, 0.0).rgb); }

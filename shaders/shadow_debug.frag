@@ -5,34 +5,7 @@
 // surfaces white, shadowed ones dark blue, the sky black. The factor view
 // reads the map as it is, whatever the shadow quality says.
 
-// The frame block (binding 0), as the frame uploads it; only the sun's
-// light view-projection and the depth bias are read here.
-layout(std140, binding = 0) uniform FrameUniforms {
-  mat4 view_proj;
-  mat4 view;
-  mat4 proj;
-  mat4 inv_sky_view_proj;
-  vec3 eye;
-  float time;
-  vec3 sun_dir;
-  float sun_w;
-  vec3 cam_right;
-  float pad0;
-  vec3 cam_up;
-  int light_count;
-  vec2 viewport_size;
-  int lighting_mode;
-  int cluster_debug;
-  vec2 render_size;
-  float slice_scale;
-  float slice_bias;
-  vec3 cluster_dims;
-  float pad1;
-  mat4 light_view_proj;
-  vec2 shadow_params;
-  float shadow_texel;
-  float shadow_quality;
-} frame;
+// #include "common/frame.glsl"
 in vec2 vUv;
 
 uniform sampler2DShadow uShadowMap;  // with depth comparison

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "render/postfx/post_fx_impl.h"
-#include "support/gl_context.h"
+#include "support/gl_test.h"
 #include "support/log_capture.h"
 #include "tests/render/postfx/post_fx_harness.h"
 
@@ -25,10 +25,11 @@ using test::Image;
 constexpr int kW = 64;
 constexpr int kH = 48;
 
-class PostFxGl : public ::testing::Test {
+class PostFxGl : public test::GlTest {
  protected:
   void SetUp() override {
-    ZELVO_REQUIRE_GL();
+    test::GlTest::SetUp();
+    if (HasFatalFailure()) return;
     fx = test::make_post_fx();
     fx->resize(kW, kH);
     ASSERT_TRUE(fx->ready());
@@ -36,7 +37,8 @@ class PostFxGl : public ::testing::Test {
   void TearDown() override {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    EXPECT_EQ(errors.take(), std::vector<std::string>{}) << "GL errors during the test";
+    fx.reset();
+    test::GlTest::TearDown();
   }
   PostFx::Impl& m() { return fx->impl(); }
 
@@ -51,7 +53,6 @@ class PostFxGl : public ::testing::Test {
     fx->composite_to_presented(bloom_levels > 0 ? 0.4f : 0.0f, grade, tonemap);
   }
 
-  test::GlErrorWatch errors;
   std::unique_ptr<PostFx> fx;
 };
 
@@ -143,12 +144,12 @@ TEST_F(PostFxGl, SizeBeyondTheDriverFailsAndLeavesNothingHalfBuilt) {
               0u)
         << e.what();
   }
-  (void)errors.take();  // the driver rightly refused the storage
+  (void)test::take_gl_errors();  // the driver rightly refused the storage
   EXPECT_FALSE(fx->ready());
   EXPECT_FALSE(m().hdr_resolve.has_value());
   // The same size again still fails instead of reporting a stale chain.
   EXPECT_THROW(fx->resize(1 << 20, 8), std::runtime_error);
-  (void)errors.take();
+  (void)test::take_gl_errors();
   fx->resize(kW, kH);
   EXPECT_TRUE(fx->ready());
 }

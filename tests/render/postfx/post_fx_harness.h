@@ -1,9 +1,8 @@
 #pragma once
 // Shared pieces of the post-processing GL tests: the chain built from the
-// baked pak, GL error recording, scissored scene set-up and read-backs.
+// baked pak, scissored scene set-up and read-backs.
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,46 +18,6 @@
 #include "render/shader_program.h"
 
 namespace zelvo::test {
-
-// Records every GL error raised through the loader while alive (the
-// loader's own hook would only print them).
-class GlErrorWatch {
- public:
-  GlErrorWatch() {
-    errors_().clear();
-    gladSetGLPostCallback(&post);
-  }
-  ~GlErrorWatch() { gladSetGLPostCallback(&post_print_only); }
-  GlErrorWatch(const GlErrorWatch&) = delete;
-  GlErrorWatch& operator=(const GlErrorWatch&) = delete;
-
-  std::vector<std::string> take() {
-    std::vector<std::string> out;
-    out.swap(errors_());
-    return out;
-  }
-
- private:
-  static std::vector<std::string>& errors_() {
-    static std::vector<std::string> errors;
-    return errors;
-  }
-  static void post(void*, const char* name, GLADapiproc, int, ...) {
-    const GLenum error = glad_glGetError();
-    if (error != GL_NO_ERROR) {
-      char text[160];
-      std::snprintf(text, sizeof text, "0x%04x in %s", static_cast<unsigned>(error), name);
-      errors_().emplace_back(text);
-      std::fprintf(stderr, "GLAD: ERROR %u in %s!\n", static_cast<unsigned>(error), name);
-    }
-  }
-  static void post_print_only(void*, const char* name, GLADapiproc, int, ...) {
-    const GLenum error = glad_glGetError();
-    if (error != GL_NO_ERROR) {
-      std::fprintf(stderr, "GLAD: ERROR %u in %s!\n", static_cast<unsigned>(error), name);
-    }
-  }
-};
 
 inline const AssetStore& baked_store() {
   static const AssetStore* store = [] {

@@ -16,7 +16,7 @@
 #include <stb_image_write.h>
 
 #include "render/postfx/post_fx_impl.h"
-#include "support/gl_context.h"
+#include "support/gl_test.h"
 #include "tests/render/postfx/post_fx_harness.h"
 #include "tests/render/postfx/post_fx_scene.h"
 
@@ -41,9 +41,9 @@ void write_png(const std::filesystem::path& dir, const std::string& scene, const
   ASSERT_NE(stbi_write_png(path.c_str(), img.w, img.h, 3, rgb.data(), img.w * 3), 0) << path;
 }
 
-TEST(PostFxGallery, SyntheticSceneThroughTheChain) {
-  ZELVO_REQUIRE_GL();
-  test::GlErrorWatch errors;
+class PostFxGallery : public test::GlTest {};
+
+TEST_F(PostFxGallery, SyntheticSceneThroughTheChain) {
   const char* dir_env = std::getenv("ZELVO_GALLERY_DIR");
   const bool gallery = dir_env != nullptr && *dir_env != '\0';
   std::unique_ptr<PostFx> fx = test::make_post_fx();
@@ -82,7 +82,6 @@ TEST(PostFxGallery, SyntheticSceneThroughTheChain) {
       write_png(dir_env, "bloom", bloom);
     }
   }
-  EXPECT_EQ(errors.take(), std::vector<std::string>{});
 }
 
 }  // namespace
