@@ -5,8 +5,10 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include "app/dev_ui_panel.h"
 #include "app/dev_ui_platform.h"
 #include "app/env.h"
+#include "render/gl.h"
 
 namespace zelvo {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // destroy the first one's.
 bool g_panel_alive = false;
 
-void configure_context() {
+void configure_context(sdl::Window* window) {
   ImGuiIO& io = ImGui::GetIO();
   // Cursor visibility belongs to the main loop.
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
@@ -25,6 +27,7 @@ void configure_context() {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
+  detail::configure_dev_ui_scale(sdl::get_window_pixel_density(window));
 }
 
 }  // namespace
@@ -37,7 +40,9 @@ DevUi::DevUi(sdl::Window* window_in, sdl::GLContext context) : window(window_in)
   ImGui::CreateContext();
   g_panel_alive = true;
   try {
-    configure_context();
+    configure_context(window);
+    // Either back-end failing leaves null function pointers behind: every
+    // later frame would call through them.
     platform_up_ = detail::dev_ui_platform_init(window, context);
     if (!platform_up_) {
       throw std::runtime_error("dev ui: ImGui SDL2 back-end failed to initialise");
@@ -82,37 +87,28 @@ void DevUi::new_frame() {
   ImGui::NewFrame();
 }
 
-void DevUi::draw(Renderer& renderer, GameSimulation& sim) {
+void DevUi::draw(Renderer&, GameSimulation&) {
+  // Until the renderer's declaration is in: the window without its tabs.
   if (!visible) {
     return;
   }
   ImGui::SetNextWindowSize(ImVec2(360.0f, 0.0f), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Dev", &visible)) {
-    if (ImGui::BeginTabBar("dev_tabs")) {
-      if (ImGui::BeginTabItem("Render")) {
-        draw_render_tab(renderer, sim);
-        ImGui::EndTabItem();
-      }
-      if (ImGui::BeginTabItem("Display options")) {
-        draw_display_tab(renderer);
-        ImGui::EndTabItem();
-      }
-      ImGui::EndTabBar();
-    }
-  }
+  ImGui::Begin("Dev", &visible);
   ImGui::End();
-  if (show_demo) {
-    ImGui::ShowDemoWindow(&show_demo);
-  }
 }
 
 void DevUi::render() {
   ImGui::Render();
+  // The library's colours are already display-encoded: an sRGB-encoding
+  // window framebuffer would brighten them a second time.
+  const bool srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE;
+  if (srgb) {
+    glDisable(GL_FRAMEBUFFER_SRGB);
+  }
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (srgb) {
+    glEnable(GL_FRAMEBUFFER_SRGB);
+  }
 }
-
-void DevUi::draw_render_tab(Renderer&, GameSimulation&) {}
-
-void DevUi::draw_display_tab(Renderer&) {}
 
 }  // namespace zelvo

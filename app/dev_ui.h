@@ -60,9 +60,6 @@ class DevUi {
   bool show_demo = false;         // the library's demo window, shown with the panel
 
  private:
-  void draw_render_tab(Renderer& renderer, GameSimulation& sim);
-  void draw_display_tab(Renderer& renderer);
-
   bool platform_up_ = false;
   bool renderer_up_ = false;
 };

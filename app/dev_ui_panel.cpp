@@ -1,0 +1,112 @@
+#include "app/dev_ui_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "profile/profile.h"
+
+namespace zelvo::detail {
+
+const char* mode_name(std::span<const char* const> names, int value) {
+  if (value < 0 || static_cast<std::size_t>(value) >= names.size()) {
+    return "?";
+  }
+  return names[static_cast<std::size_t>(value)];
+}
+
+bool value_row(const char* label, const char* name, const char* button) {
+  ImGui::Text("%s: %s", label, name);
+  ImGui::SameLine();
+  return ImGui::SmallButton(button);
+}
+
+float accepted_slider_value(float edited, float previous, float lo, float hi) {
+  // The library's own clamp lets NaN through: every comparison with it fails.
+  if (std::isnan(edited)) {
+    return previous;
+  }
+  return std::clamp(edited, lo, hi);
+}
+
+bool clamped_slider_float(const char* label, float& value, float lo, float hi,
+                          const char* format) {
+  float edited = value;
+  if (!ImGui::SliderFloat(label, &edited, lo, hi, format, ImGuiSliderFlags_AlwaysClamp)) {
+    return false;
+  }
+  const float accepted = accepted_slider_value(edited, value, lo, hi);
+  const bool changed = accepted != value;
+  value = accepted;
+  return changed;
+}
+
+bool clamped_slider_int(const char* label, int& value, int lo, int hi, const char* format) {
+  int edited = value;
+  if (!ImGui::SliderInt(label, &edited, lo, hi, format, ImGuiSliderFlags_AlwaysClamp)) {
+    return false;
+  }
+  value = std::clamp(edited, lo, hi);
+  return true;
+}
+
+bool gravity_row(const char* name, float& seconds) {
+  ImGui::PushID(name);
+  bool forever = seconds >= kGravityForever;
+  bool changed = false;
+  if (ImGui::Checkbox("##forever", &forever)) {
+    seconds = forever ? kGravityForeverValue : kGravityUntickedValue;
+    changed = true;
+  }
+  ImGui::SameLine();
+  if (forever) {
+    float shown = 8.0f;
+    ImGui::BeginDisabled();
+    ImGui::SliderFloat(name, &shown, 0.0f, 8.0f, "%.2f s");
+    ImGui::EndDisabled();
+  } else if (clamped_slider_float(name, seconds, 0.0f, 8.0f, "%.2f s")) {
+    changed = true;
+  }
+  ImGui::PopID();
+  return changed;
+}
+
+void heading(const char* text) {
+  ImGui::Separator();
+  ImGui::TextUnformatted(text);
+}
+
+void gpu_timing_table() {
+  const profile::FrameProfiler* profiler = profile::FrameProfiler::current();
+  if (profiler == nullptr) {
+    return;
+  }
+  gpu_timing_rows(profiler->gpu_snapshot());
+}
+
+void gpu_timing_rows(const std::vector<std::pair<std::string, double>>& rows) {
+  if (rows.empty()) {
+    return;
+  }
+  heading("GPU timings (avg ms, 1s window)");
+  for (const auto& [name, ms] : rows) {
+    ImGui::Text("  %-26s %6.3f", name.c_str(), ms);
+  }
+}
+
+void configure_dev_ui_scale(float pixel_density) {
+  float scale = pixel_density;
+  if (!(scale > 0.0f)) {
+    scale = 1.0f;
+  }
+  scale = std::min(scale, 4.0f);
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  ImFontConfig config;
+  config.SizePixels = 13.0f * scale;
+  io.Fonts->AddFontDefault(&config);
+  // Layout stays in window coordinates; the back-end's framebuffer scale
+  // turns them into pixels.
+  io.FontGlobalScale = 1.0f / scale;
+}
+
+}  // namespace zelvo::detail
