@@ -63,6 +63,17 @@ float light_falloff(float dist, float radius) {
   return (w * w) / (1.0 + 8.0 * x2);
 }
 
+// Energy-conserving Blinn-Phong lobe times n.l. A light straight behind the
+// viewer has no half vector: no highlight rather than a NaN in the picture.
+float blinn_phong(vec3 normal, vec3 to_light, vec3 view_dir, float shininess, float ndl) {
+  if (shininess <= 0.0 || ndl <= 0.0) return 0.0;
+  vec3 h = to_light + view_dir;
+  float len2 = dot(h, h);
+  if (!(len2 > 1e-12)) return 0.0;
+  h *= inversesqrt(len2);
+  return (shininess + 8.0) / 25.13274 * pow(max(dot(normal, h), 0.0), shininess) * ndl;
+}
+
 // One light on a surface point. normal and view_dir (towards the eye) are
 // unit vectors; shininess is the Blinn-Phong exponent (0 for no specular).
 LightSum point_light(Light light, vec3 world_pos, vec3 normal, vec3 view_dir, float shininess) {
@@ -74,11 +85,7 @@ LightSum point_light(Light light, vec3 world_pos, vec3 normal, vec3 view_dir, fl
   vec3 radiance = light.color * (light.intensity * light_falloff(dist, light.radius));
   float ndl = max(dot(normal, l), 0.0);
   sum.diffuse = radiance * ndl;
-  if (shininess > 0.0 && ndl > 0.0) {
-    vec3 h = normalize(l + view_dir);
-    float norm = (shininess + 8.0) / 25.13274;  // energy-conserving Blinn-Phong
-    sum.specular = radiance * (norm * pow(max(dot(normal, h), 0.0), shininess) * ndl);
-  }
+  sum.specular = radiance * blinn_phong(normal, l, view_dir, shininess, ndl);
   return sum;
 }
 
@@ -109,11 +116,7 @@ LightSum sun_light(vec3 normal, vec3 view_dir, float shininess) {
   vec3 radiance = kSunColor * frame.sun_w;
   float ndl = max(dot(normal, frame.sun_dir), 0.0);
   sum.diffuse = radiance * ndl;
-  if (shininess > 0.0 && ndl > 0.0) {
-    vec3 h = normalize(frame.sun_dir + view_dir);
-    float norm = (shininess + 8.0) / 25.13274;
-    sum.specular = radiance * (norm * pow(max(dot(normal, h), 0.0), shininess) * ndl);
-  }
+  sum.specular = radiance * blinn_phong(normal, frame.sun_dir, view_dir, shininess, ndl);
   return sum;
 }
 
