@@ -228,7 +228,6 @@ TEST(AsteroidPieceMesh, PositionsAreTheWholeMeshInThePieceFrame) {
     EXPECT_TRUE(mapped.count(key_of(v.position))) << v.position.x;
   }
   EXPECT_GT(surface, 0u);
-  EXPECT_EQ((0.27f * a - 0.27f * a) / 0.74f, glm::vec3(0.0f));
 }
 
 struct PieceCase {

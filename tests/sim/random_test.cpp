@@ -1,6 +1,7 @@
 #include "sim/random.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -191,8 +192,15 @@ TEST(RandomDraws, PinnedSequenceForTheDefaultSeed) {
   // Guards the draw forms against accidental change: these values follow from
   // the standard's MT19937 sequence alone, whatever library runs them.
   std::mt19937 rng;  // seed 5489: first outputs 3499211612, 581869302
-  EXPECT_EQ(uniform_float(rng), detail::unit_float_from_bits(3499211612u));
-  EXPECT_EQ(uniform_int(rng, 0, 9), static_cast<std::int32_t>((581869302ull * 10u) >> 32));
+  // 3499211612 rounds to the float 3499211520, times 2^-32: 0x3f5091bb.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(uniform_float(rng)), 0x3f5091bbu);
+  // 581869302 * 10 = 5818693020: high word 1, low word 1523725724, not below
+  // 2^32 mod 10 = 6, so no redraw.
+  EXPECT_EQ(uniform_int(rng, 0, 9), 1);
+  // Each draw took exactly one output.
+  std::mt19937 reference;
+  reference.discard(2);
+  EXPECT_TRUE(rng == reference);
 }
 
 }  // namespace
