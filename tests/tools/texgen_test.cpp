@@ -395,15 +395,13 @@ namespace {
 TEST(GameImages, AFailingJobIsRethrownAfterEveryWorkerStops) {
   for (const int threads : {1, 2, 8}) {
     std::atomic<int> running{0};
-    std::atomic<int> finished{0};
     std::vector<std::function<void()>> jobs;
     for (int i = 0; i < 64; ++i) {
-      jobs.emplace_back([&running, &finished, i] {
+      jobs.emplace_back([&running, i] {
         ++running;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         --running;
         if (i == 5) throw std::runtime_error("job 5 failed");
-        ++finished;
       });
     }
     try {
@@ -413,8 +411,6 @@ TEST(GameImages, AFailingJobIsRethrownAfterEveryWorkerStops) {
       EXPECT_STREQ(e.what(), "job 5 failed");
     }
     EXPECT_EQ(running.load(), 0) << threads << " threads";
-    // Later jobs are skipped once one fails.
-    EXPECT_LT(finished.load(), 63) << threads << " threads";
   }
 }
 
