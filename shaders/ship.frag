@@ -32,33 +32,35 @@ void main() {
   float shadow = sun_shadow(vWorldPos, n);
   vec3 sun = body_sun_color() * shadow;
 
+  // A darkish hull so the bright accents carry the shape against a lit planet.
   vec3 base = uBaseColor;
-  vec3 color = base * (sun * ndl * 0.8 + body_ambient(vWorldPos, n) * 2.0 + 0.12);
-  color += vec3(0.9, 0.95, 1.0) * pow(max(dot(n, h), 0.0), 48.0) * sun * 0.6;
+  vec3 color = base * (sun * ndl * 0.45 + body_ambient(vWorldPos, n) * 1.5 + 0.05);
+  color += vec3(0.9, 0.95, 1.0) * pow(max(dot(n, h), 0.0), 48.0) * sun * 0.5;
   color += body_point_lights(vWorldPos, n, v, base, 48.0, 0.5);
 
-  // Accent: panel lines across the hull and a bright rim at the silhouette.
-  float stripe = smoothstep(0.9, 1.0, abs(sin(vHullPos.z * 9.0)));
-  float spine = 1.0 - smoothstep(0.0, 0.06, abs(vHullPos.x));
-  float wingtip = smoothstep(0.8, 1.05, abs(vHullPos.x));
-  color += uAccentColor * (0.25 * stripe + 0.6 * spine + 0.9 * wingtip);
-  color += uAccentColor * pow(1.0 - ndv, 3.0) * 1.3;
+  // Accent: a spine, panel lines and wing tips, and a rim at the silhouette.
+  float stripe = smoothstep(0.92, 1.0, abs(sin(vHullPos.z * 7.0)));
+  float spine = 1.0 - smoothstep(0.0, 0.05, abs(vHullPos.x));
+  float wingtip = smoothstep(0.85, 1.05, abs(vHullPos.x));
+  color += uAccentColor * (0.12 * stripe + 0.7 * spine + 1.1 * wingtip);
+  color += uAccentColor * pow(1.0 - ndv, 3.0) * 0.9;
 
-  // Engine at the rear edge: always warm, flaring on boost.
-  float rear = smoothstep(0.25, 0.7, vHullPos.z) * (1.0 - smoothstep(0.55, 1.1, abs(vHullPos.x)));
-  vec3 engine = mix(vec3(0.9, 0.6, 1.4), vec3(1.2, 2.4, 4.0), clamp(uBoostIntensity, 0.0, 1.0));
-  color += engine * rear * (0.6 + 2.4 * clamp(uBoostIntensity, 0.0, 1.0));
+  // Engine along the trailing edge: always warm, flaring blue-white on boost.
+  float boost = clamp(uBoostIntensity, 0.0, 1.0);
+  float rear = smoothstep(0.3, 0.6, vHullPos.z) * (1.0 - smoothstep(0.35, 0.8, abs(vHullPos.x)));
+  vec3 engine = mix(vec3(1.2, 0.5, 1.6), vec3(1.0, 2.6, 5.0), boost);
+  color += engine * rear * (0.5 + 2.5 * boost);
 
-  // Invulnerable: a pulsing shimmer so the player sees it is safe.
+  // Invulnerable: the accents and the rim pulse quickly, the hull stays readable.
   if (uInvulnSeconds > 0.0) {
     float pulse = 0.5 + 0.5 * sin(frame.time * 18.0);
-    color += uAccentColor * (0.4 + 0.8 * pulse) * min(uInvulnSeconds, 1.0);
+    color += uAccentColor * (0.15 + 0.5 * pulse) * (spine + wingtip + pow(1.0 - ndv, 2.0)) * min(uInvulnSeconds, 1.0);
   }
 
   // Breaking apart: the shards glow hot, then cool.
   if (uDeathSeconds > 0.0) {
-    float heat = exp(-uDeathSeconds * 1.6);
-    color += vec3(4.0, 1.8, 0.5) * heat * (0.6 + 0.4 * sin(vShard * 3.1));
+    float heat = exp(-uDeathSeconds * 1.8);
+    color += vec3(2.6, 0.9, 0.2) * heat * (0.6 + 0.4 * sin(vShard * 3.1));
   }
 
   oColor = body_output(color, vWorldPos);

@@ -138,6 +138,53 @@ TEST_F(BodiesGl, ACrowdedBucketStopsAtItsCapAndLeavesItsNeighbourAlone) {
   for (std::size_t i = 0; i < per_slice; ++i) ASSERT_TRUE(std::isfinite(slices[per_slice + i])) << i;
 }
 
+TEST_F(BodiesGl, StreamedBuffersGrowToTheLargestFrameAndKeepIt) {
+  AsteroidPass pass(scene_->store());
+  auto size_of = [](const GlBuffer& b) {
+    GLint64 size = 0;
+    glGetNamedBufferParameteri64v(b.id, GL_BUFFER_SIZE, &size);
+    return size;
+  };
+  EXPECT_EQ(size_of(pass.transform_buffer), 2048 * 64);
+  EXPECT_EQ(size_of(pass.renderable_buffer), 8192 * 144);
+  AsteroidPool pool;
+  for (int i = 0; i < 2049; ++i) pool.push_back(rock_at({0.0f, 2.48f, 0.0f}, 2, 0.05f));
+  pass.upload(pool);
+  EXPECT_EQ(pass.transform_capacity, 2049);
+  EXPECT_EQ(size_of(pass.transform_buffer), 2049 * 64);
+  EXPECT_EQ(pass.renderable_capacity, 8192);
+
+  AsteroidPool small;
+  small.push_back(rock_at({0.0f, 2.48f, 0.0f}, 2, 0.05f));
+  pass.upload(small);
+  EXPECT_EQ(pass.transform_capacity, 2049);
+  EXPECT_EQ(size_of(pass.transform_buffer), 2049 * 64);
+  AsteroidTransform first{};
+  glGetNamedBufferSubData(pass.transform_buffer.id, 0, sizeof(first), &first);
+  EXPECT_EQ(first.position, glm::vec3(0.0f, 2.48f, 0.0f));
+}
+
+TEST_F(BodiesGl, PickupGlowLightsTheGroundBelowAVisiblePickup) {
+  PickupGlowPass glow(scene_->store());
+  PickupRender shown;
+  shown.position = {0.0f, 2.48f, -0.4f};
+  shown.color = {0.4f, 2.5f, 4.0f};
+  shown.fade = 1.0f;
+  PickupRender faded = shown;
+  faded.position = {0.6f, 2.48f, -0.4f};
+  faded.fade = 0.0f;
+  const std::vector<PickupRender> list = {shown, faded};
+  scene_->begin();
+  glow.render(glm::mat4(1.0f), list);
+  const auto frame = scene_->read_back();
+  const glm::vec4 lit = frame.color_at(scene_->project(glm::normalize(shown.position) * kPickupGlowGroundRadius));
+  EXPECT_GT(lit.b, 0.5f);
+  const glm::vec4 dark = frame.color_at(scene_->project(glm::normalize(faded.position) * kPickupGlowGroundRadius));
+  EXPECT_EQ(dark, glm::vec4(0.0f));
+  EXPECT_TRUE(frame.all_finite());
+  EXPECT_EQ(frame.stencil_at(scene_->project(glm::normalize(shown.position) * kPickupGlowGroundRadius)), 0);
+}
+
 TEST_F(BodiesGl, EmptyPoolHasNoDraws) {
   AsteroidPass pass(scene_->store());
   AsteroidPool pool;
