@@ -30,41 +30,38 @@ void main() {
   vec3 near_point = unproject(ndc, -1.0);
   vec3 dir = unproject(ndc, 1.0) - near_point;
   float ray_len = length(dir);
-  if (!(ray_len > 1e-6) || !(uShieldRadius > 0.0)) return;
-  dir /= ray_len;
+  dir /= max(ray_len, 1e-6);
 
-  // Ray against the sphere about the origin.
+  // Ray against the sphere about the origin. Rays that miss it use their
+  // closest approach, where the facing term reaches 0 just as it does at the
+  // silhouette, so the term is smooth across the whole screen and its
+  // screen-space gradient (taken before any pixel leaves) points inward.
+  float radius = max(uShieldRadius, 1e-6);
   float b = dot(near_point, dir);
-  float c = dot(near_point, near_point) - uShieldRadius * uShieldRadius;
+  float c = dot(near_point, near_point) - radius * radius;
   float disc = b * b - c;
-  if (disc <= 0.0) return;
-  float root = sqrt(disc);
+  float root = sqrt(max(disc, 0.0));
   float t_hit = -b - root;
   if (t_hit < 0.0) t_hit = -b + root;  // camera inside the shield
-  if (t_hit < 0.0) return;
+  vec3 hit = near_point + dir * t_hit;
+  float facing = clamp(abs(dot(hit / radius, dir)), 0.0, 1.0);
+  vec2 inward = vec2(dFdx(facing), dFdy(facing));
+
+  if (!(ray_len > 1e-6) || !(uShieldRadius > 0.0) || disc <= 0.0 || t_hit < 0.0) return;
 
   float depth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
   float t_scene = depth >= 1.0 ? 1e9 : distance(unproject(ndc, depth * 2.0 - 1.0), near_point);
   float mask = smoothstep(0.0, max(uEdgeSoftWorld, 1e-5), t_scene - t_hit);
   // Grazing rays: root / radius goes to 0 at the silhouette.
-  float graze = root / uShieldRadius;
-  mask *= smoothstep(0.0, max(uSilhouetteAA, 1e-5) * 8.0, graze);
-  if (mask <= 0.0) return;
+  mask *= smoothstep(0.0, max(uSilhouetteAA, 1e-5) * 8.0, root / radius);
+  float len = length(inward);
+  if (mask <= 0.0 || !(len > 1e-7)) return;
+  // The shell's normal seen on screen points away from the sphere's centre,
+  // the way facing falls.
+  vec2 screen_n = -inward / len;
 
-  vec3 hit = near_point + dir * t_hit;
-  vec3 n = hit / uShieldRadius;
-  float facing = clamp(abs(dot(n, dir)), 0.0, 1.0);
   // Zero facing-on and at the silhouette, largest on the slanted shell.
   float slant = facing * (1.0 - facing) * (1.0 - facing) * 6.75;
-
-  // Screen direction of the normal: project a point a little along it.
-  mat4 vp = inverse(uInvVP);
-  vec4 a = vp * vec4(hit, 1.0);
-  vec4 e = vp * vec4(hit + n * 0.05, 1.0);
-  vec2 screen_n = e.xy / e.w - a.xy / a.w;
-  float len = length(screen_n);
-  if (!(len > 1e-7) || a.w <= 0.0 || e.w <= 0.0) return;
-  screen_n /= len;
 
   ivec2 size = textureSize(uSharp, 0);
   float push_px = 14.0 * uIntensity * slant;
