@@ -1,0 +1,112 @@
+#version 450 core
+// #include "common/frame.glsl"
+
+// Sorts the frame's packed particles into two instance lists: debris chips
+// (drawn alpha blended) and everything that glows (drawn additively), and
+// counts each list into the instance count of its indirect draw command.
+//
+// A list record is two vec4:
+//   0: render-space position, radius in world units (already shaped by age)
+//   1: colour (HDR, already faded), and an integer-valued code
+//      kind + 4 * (streak x + 2048 * streak y), the streak being the screen
+//      motion of the last moment in NDC, quantised to 11 bits per axis.
+// Integer-valued floats below 2^24 are exact, so no bit casting is needed.
+
+layout(local_size_x = 64) in;
+
+struct PackedParticle {
+  vec4 position_life;
+  vec4 velocity_max_life;
+  vec4 color_size;
+  vec4 extra_flags;  // extra, second flag, first flag, 0
+};
+
+layout(std430, binding = 0) readonly buffer Packed { PackedParticle packed_particles[]; };
+layout(std430, binding = 1) writeonly buffer ListA { vec4 list_a[]; };
+layout(std430, binding = 2) writeonly buffer ListB { vec4 list_b[]; };
+layout(std430, binding = 3) buffer Commands { uint commands[8]; };
+
+uniform mat4 uTreadmill;
+uniform uint uParticleCount;
+
+const uint kListCapacity = 1024u;
+const uint kSpark = 0u;
+const uint kChip = 1u;
+const uint kFlare = 2u;
+const uint kMarker = 3u;
+const float kStreakRange = 0.25;  // NDC
+
+uint quantise_streak(float v) {
+  float q = clamp(v / kStreakRange, -1.0, 1.0) * 1023.0 + 1024.0;
+  return uint(clamp(floor(q + 0.5), 0.0, 2047.0));
+}
+
+void main() {
+  uint i = gl_GlobalInvocationID.x;
+  // The input holds 1024 records whatever count is claimed.
+  if (i >= uParticleCount || i >= kListCapacity) return;
+  PackedParticle p = packed_particles[i];
+  float life = p.position_life.w;
+  if (!(life > 0.0)) return;
+  float t = clamp(life / max(p.velocity_max_life.w, 1e-6), 0.0, 1.0);  // 1 new, 0 gone
+  float age = 1.0 - t;
+  float flag_b = p.extra_flags.y;
+  float flag_a = p.extra_flags.z;
+
+  uint kind = kSpark;
+  if (abs(flag_b - 1.0) < 0.5) kind = kChip;
+  else if (abs(flag_a - 1.0) < 0.5) kind = kMarker;
+  else if (abs(flag_b - 2.0) < 0.5) kind = kFlare;
+
+  float size = max(p.color_size.w, 0.0);
+  vec3 color = max(p.color_size.rgb, vec3(0.0));
+  float brightness = 1.0;
+  float streak_seconds = 0.0;
+  if (kind == kSpark) {
+    size *= mix(0.35, 1.0, t);
+    brightness = 1.6 * sqrt(t) * smoothstep(0.0, 0.05, age + 0.02);
+    streak_seconds = 0.07 + max(p.extra_flags.x, 0.0);
+  } else if (kind == kChip) {
+    // Chips are alpha blended: they shrink away rather than dim.
+    size *= mix(0.4, 1.0, t) * smoothstep(0.0, 0.2, t);
+    streak_seconds = 0.03;
+  } else if (kind == kFlare) {
+    size *= mix(0.7, 1.35, age);
+    brightness = 1.3 * smoothstep(0.0, 0.12, age) * t;
+  } else {
+    size *= mix(0.85, 1.15, age);
+    brightness = 1.2 * smoothstep(0.0, 0.2, age) * smoothstep(0.0, 0.35, t);
+  }
+
+  vec3 position = (uTreadmill * vec4(p.position_life.xyz, 1.0)).xyz;
+  vec3 velocity = mat3(uTreadmill) * p.velocity_max_life.xyz;
+
+  vec2 streak = vec2(0.0);
+  vec4 head = frame.view_proj * vec4(position, 1.0);
+  vec4 tail = frame.view_proj * vec4(position - velocity * streak_seconds, 1.0);
+  if (streak_seconds > 0.0 && head.w > 1e-3 && tail.w > 1e-3) {
+    streak = head.xy / head.w - tail.xy / tail.w;
+  }
+  uint code = kind + 4u * (quantise_streak(streak.x) + 2048u * quantise_streak(streak.y));
+
+  vec4 record0 = vec4(position, size);
+  vec4 record1 = vec4(color * brightness, float(code));
+  if (any(isnan(record0)) || any(isinf(record0)) || any(isnan(record1)) || any(isinf(record1))) {
+    return;  // one NaN would spread through the bloom chain
+  }
+
+  uint command = kind == kChip ? 1u : 5u;
+  uint slot = atomicAdd(commands[command], 1u);
+  if (slot >= kListCapacity) {
+    // Over the list's end: drop it, and keep the drawn count within the list.
+    atomicMin(commands[command], kListCapacity);
+    return;
+  }
+  if (kind == kChip) {
+    list_a[2u * slot] = record0;
+    list_a[2u * slot + 1u] = record1;
+  } else {
+    list_b[2u * slot] = record0;
+    list_b[2u * slot + 1u] = record1;
+  }
+}

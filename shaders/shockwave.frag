@@ -1,0 +1,13 @@
+#version 450 core
+
+in vec2 vLocal;
+in vec4 vColorStrength;
+
+out vec4 fragColor;
+
+void main() {
+  float d = length(vLocal);
+  float ring = exp(-pow((d - 1.0) / 0.06, 2.0));
+  vec3 color = max(vColorStrength.rgb, vec3(0.0)) * clamp(vColorStrength.a, 0.0, 2.0) * ring;
+  fragColor = vec4(color, ring);
+}
