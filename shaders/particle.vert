@@ -17,9 +17,9 @@ flat out uint vKind;
 void main() {
   vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
   uint code = uint(clamp(iColorCode.w, 0.0, 16777215.0) + 0.5);
-  vKind = code & 3u;
-  vec2 streak = (vec2(float((code >> 2u) & 2047u), float((code >> 13u) & 2047u)) - 1024.0) /
-                1023.0 * 0.25;
+  vKind = code & 7u;
+  vec2 streak = (vec2(float((code >> 3u) & 1023u), float((code >> 13u) & 1023u)) - 512.0) /
+                511.0 * 0.25;
   vColor = max(iColorCode.rgb, vec3(0.0));
   vec4 clip = frame.view_proj * vec4(iPositionSize.xyz, 1.0);
   if (!(clip.w > 1e-3)) {

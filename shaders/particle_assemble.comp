@@ -8,8 +8,8 @@
 // A list record is two vec4:
 //   0: render-space position, radius in world units (already shaped by age)
 //   1: colour (HDR, already faded), and an integer-valued code
-//      kind + 4 * (streak x + 2048 * streak y), the streak being the screen
-//      motion of the last moment in NDC, quantised to 11 bits per axis.
+//      kind + 8 * (streak x + 1024 * streak y), the streak being the screen
+//      motion of the last moment in NDC, quantised to 10 bits per axis.
 // Integer-valued floats below 2^24 are exact, so no bit casting is needed.
 
 layout(local_size_x = 64) in;
@@ -34,11 +34,12 @@ const uint kSpark = 0u;
 const uint kChip = 1u;
 const uint kFlare = 2u;
 const uint kMarker = 3u;
+const uint kGlow = 4u;     // a large soft spark: enemy glows, muzzle flashes
 const float kStreakRange = 0.25;  // NDC
 
 uint quantise_streak(float v) {
-  float q = clamp(v / kStreakRange, -1.0, 1.0) * 1023.0 + 1024.0;
-  return uint(clamp(floor(q + 0.5), 0.0, 2047.0));
+  float q = clamp(v / kStreakRange, -1.0, 1.0) * 511.0 + 512.0;
+  return uint(clamp(floor(q + 0.5), 0.0, 1023.0));
 }
 
 void main() {
@@ -57,6 +58,7 @@ void main() {
   if (abs(flag_b - 1.0) < 0.5) kind = kChip;
   else if (abs(flag_a - 1.0) < 0.5) kind = kMarker;
   else if (abs(flag_b - 2.0) < 0.5) kind = kFlare;
+  else if (p.color_size.w > 0.09) kind = kGlow;
 
   float size = max(p.color_size.w, 0.0);
   vec3 color = max(p.color_size.rgb, vec3(0.0));
@@ -70,6 +72,9 @@ void main() {
     // Chips are alpha blended: they shrink away rather than dim.
     size *= mix(0.4, 1.0, t) * smoothstep(0.0, 0.2, t);
     streak_seconds = 0.03;
+  } else if (kind == kGlow) {
+    size *= mix(0.6, 1.0, t);
+    brightness = 0.55 * t;
   } else if (kind == kFlare) {
     size *= mix(0.7, 1.35, age);
     brightness = 1.3 * smoothstep(0.0, 0.12, age) * t;
@@ -87,7 +92,7 @@ void main() {
   if (streak_seconds > 0.0 && head.w > 1e-3 && tail.w > 1e-3) {
     streak = head.xy / head.w - tail.xy / tail.w;
   }
-  uint code = kind + 4u * (quantise_streak(streak.x) + 2048u * quantise_streak(streak.y));
+  uint code = kind + 8u * (quantise_streak(streak.x) + 1024u * quantise_streak(streak.y));
 
   vec4 record0 = vec4(position, size);
   vec4 record1 = vec4(color * brightness, float(code));

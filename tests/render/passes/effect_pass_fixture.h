@@ -55,17 +55,32 @@ struct TestCamera {
   glm::mat4 view = glm::lookAt(glm::vec3(0.0f, 0.0f, 3.0f), glm::vec3(0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
   glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1.0f, 0.05f, 100.0f);
   glm::mat4 view_proj = proj * view;
+  glm::vec3 right{1.0f, 0.0f, 0.0f};
+  glm::vec3 up{0.0f, 1.0f, 0.0f};
 
-  FrameView frame_view(int size) const {
+  // The game's chase camera above the ship, looking down at it.
+  static TestCamera chase(float aspect) {
+    TestCamera c;
+    c.eye = {0.0f, 4.35f, 1.15f};
+    c.view = glm::lookAt(c.eye, glm::vec3(0.0f, 2.48f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
+    c.proj = glm::perspective(glm::radians(54.0f), aspect, 0.05f, 100.0f);
+    c.view_proj = c.proj * c.view;
+    c.right = {c.view[0][0], c.view[1][0], c.view[2][0]};
+    c.up = {c.view[0][1], c.view[1][1], c.view[2][1]};
+    return c;
+  }
+
+  FrameView frame_view(int size) const { return frame_view(size, size); }
+  FrameView frame_view(int width, int height) const {
     FrameView v{};
-    v.viewport_width = size;
-    v.viewport_height = size;
+    v.viewport_width = width;
+    v.viewport_height = height;
     v.eye = eye;
     v.proj = proj;
     v.view = view;
     v.view_proj = view_proj;
-    v.right = {1.0f, 0.0f, 0.0f};
-    v.up = {0.0f, 1.0f, 0.0f};
+    v.right = right;
+    v.up = up;
     return v;
   }
 
@@ -77,7 +92,8 @@ struct TestCamera {
 };
 
 // The frame block: the fields these passes read, at their std140 offsets.
-inline std::vector<std::uint8_t> frame_block_bytes(const TestCamera& cam, int size, float time) {
+inline std::vector<std::uint8_t> frame_block_bytes(const TestCamera& cam, int width, int height,
+                                                   float time) {
   std::vector<std::uint8_t> b(448, 0);
   auto put = [&b](std::size_t offset, const void* data, std::size_t bytes) {
     std::memcpy(b.data() + offset, data, bytes);
@@ -87,10 +103,9 @@ inline std::vector<std::uint8_t> frame_block_bytes(const TestCamera& cam, int si
   put(128, glm::value_ptr(cam.proj), 64);
   put(256, glm::value_ptr(cam.eye), 12);
   put(268, &time, 4);
-  const glm::vec3 right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-  put(288, glm::value_ptr(right), 12);
-  put(304, glm::value_ptr(up), 12);
-  const glm::vec2 viewport(static_cast<float>(size));
+  put(288, glm::value_ptr(cam.right), 12);
+  put(304, glm::value_ptr(cam.up), 12);
+  const glm::vec2 viewport(static_cast<float>(width), static_cast<float>(height));
   put(320, glm::value_ptr(viewport), 8);
   put(336, glm::value_ptr(viewport), 8);
   return b;
@@ -100,12 +115,15 @@ inline std::vector<std::uint8_t> frame_block_bytes(const TestCamera& cam, int si
 class EffectTarget {
  public:
   explicit EffectTarget(int size, const TestCamera& cam = {}, float time = 0.0f)
-      : size_(size), color_(GL_TEXTURE_2D), depth_(GL_TEXTURE_2D) {
-    glTextureStorage2D(color_.id, 1, GL_RGBA16F, size, size);
-    glTextureStorage2D(depth_.id, 1, GL_DEPTH24_STENCIL8, size, size);
+      : EffectTarget(size, size, cam, time) {}
+
+  EffectTarget(int width, int height, const TestCamera& cam, float time)
+      : size_(width), height_(height), color_(GL_TEXTURE_2D), depth_(GL_TEXTURE_2D) {
+    glTextureStorage2D(color_.id, 1, GL_RGBA16F, width, height);
+    glTextureStorage2D(depth_.id, 1, GL_DEPTH24_STENCIL8, width, height);
     glNamedFramebufferTexture(fbo_.id, GL_COLOR_ATTACHMENT0, color_.id, 0);
     glNamedFramebufferTexture(fbo_.id, GL_DEPTH_STENCIL_ATTACHMENT, depth_.id, 0);
-    const auto block = frame_block_bytes(cam, size, time);
+    const auto block = frame_block_bytes(cam, width, height, time);
     glNamedBufferData(ubo_.id, static_cast<GLsizeiptr>(block.size()), block.data(), GL_DYNAMIC_DRAW);
     bind();
     clear();
@@ -113,12 +131,12 @@ class EffectTarget {
 
   void bind() const {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_.id);
-    glViewport(0, 0, size_, size_);
+    glViewport(0, 0, size_, height_);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo_.id);
   }
 
-  void clear() const {
-    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  void clear(glm::vec4 color = glm::vec4(0.0f)) const {
+    const float black[4] = {color.r, color.g, color.b, color.a};
     const float far = 1.0f;
     // A pass leaves depth writes off, and a clear obeys the depth mask.
     glDepthMask(GL_TRUE);
@@ -129,17 +147,20 @@ class EffectTarget {
 
   // RGBA floats, rows from the bottom.
   std::vector<float> read() const {
-    std::vector<float> px(static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_) * 4);
+    std::vector<float> px(static_cast<std::size_t>(size_) * static_cast<std::size_t>(height_) * 4);
     glGetTextureImage(color_.id, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(px.size() * sizeof(float)),
                       px.data());
     return px;
   }
 
   int size() const { return size_; }
+  GLuint color_texture() const { return color_.id; }
+  int height() const { return height_; }
   GLuint fbo() const { return fbo_.id; }
 
  private:
   int size_;
+  int height_;
   GlFramebuffer fbo_;
   GlTexture color_;
   GlTexture depth_;
