@@ -17,6 +17,7 @@ out vec4 fragColor;
 const uint kSpark = 0u;
 const uint kFlare = 2u;
 const uint kGlow = 4u;
+const uint kDust = 5u;
 
 void main() {
   float segment = max(vHalfLength - 1.0, 0.0);
@@ -37,8 +38,10 @@ void main() {
     float soft = (1.0 - d) * (1.0 - d);
     color = vColor * (0.35 * soft + 1.4 * core) + vec3(0.3 * peak * core * core);
   } else if (vKind == kGlow) {
-    float soft = (1.0 - d) * (1.0 - d);
-    color = vColor * (0.6 * soft * soft + 0.5 * exp(-d * d * 8.0));
+    color = vColor * (exp(-d * d * 6.0) - 0.0025);
+  } else if (vKind == kDust) {
+    float soft = 1.0 - d * d;
+    color = vColor * soft * soft;
   } else if (vKind == kFlare) {
     float ring = exp(-pow((d - 0.7) / 0.13, 2.0));
     float glow = exp(-d * d * 4.0);

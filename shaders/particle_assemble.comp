@@ -34,7 +34,8 @@ const uint kSpark = 0u;
 const uint kChip = 1u;
 const uint kFlare = 2u;
 const uint kMarker = 3u;
-const uint kGlow = 4u;     // a large soft spark: enemy glows, muzzle flashes
+const uint kGlow = 4u;     // a large soft spark: enemy glows, hot flashes
+const uint kDust = 5u;     // a slow puff that swells as it fades
 const float kStreakRange = 0.25;  // NDC
 
 uint quantise_streak(float v) {
@@ -58,6 +59,7 @@ void main() {
   if (abs(flag_b - 1.0) < 0.5) kind = kChip;
   else if (abs(flag_a - 1.0) < 0.5) kind = kMarker;
   else if (abs(flag_b - 2.0) < 0.5) kind = kFlare;
+  else if (p.extra_flags.x >= 0.15) kind = kDust;
   else if (p.color_size.w > 0.09) kind = kGlow;
 
   float size = max(p.color_size.w, 0.0);
@@ -65,16 +67,20 @@ void main() {
   float brightness = 1.0;
   float streak_seconds = 0.0;
   if (kind == kSpark) {
-    size *= mix(0.35, 1.0, t);
-    brightness = 1.6 * sqrt(t) * smoothstep(0.0, 0.05, age + 0.02);
-    streak_seconds = 0.07 + max(p.extra_flags.x, 0.0);
+    // Thin, long and hot: a spark is mostly its streak.
+    size *= 0.32 * mix(0.4, 1.0, t);
+    brightness = 1.8 * sqrt(t);
+    streak_seconds = 0.08 + max(p.extra_flags.x, 0.0);
   } else if (kind == kChip) {
     // Chips are alpha blended: they shrink away rather than dim.
     size *= mix(0.4, 1.0, t) * smoothstep(0.0, 0.2, t);
     streak_seconds = 0.03;
   } else if (kind == kGlow) {
-    size *= mix(0.6, 1.0, t);
-    brightness = 0.55 * t;
+    size *= mix(0.5, 1.0, t);
+    brightness = 0.4 * t * t;
+  } else if (kind == kDust) {
+    size *= 1.0 + (1.0 + 4.0 * p.extra_flags.x) * age;
+    brightness = 0.22 * t * smoothstep(0.0, 0.1, age);
   } else if (kind == kFlare) {
     size *= mix(0.7, 1.35, age);
     brightness = 1.3 * smoothstep(0.0, 0.12, age) * t;

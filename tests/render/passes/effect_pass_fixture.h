@@ -174,10 +174,11 @@ struct PixelStats {
   std::size_t lit = 0;       // pixels with luma above 0.01
 };
 
-inline PixelStats pixel_stats(const std::vector<float>& px, int size) {
+inline PixelStats pixel_stats(const std::vector<float>& px, int size, int height = -1) {
+  if (height < 0) height = size;
   PixelStats s;
   double sum = 0.0, sx = 0.0, sy = 0.0;
-  for (int y = 0; y < size; ++y) {
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < size; ++x) {
       const float* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) * 4];
       for (int c = 0; c < 4; ++c) {

@@ -21,6 +21,7 @@
 #include "render/passes/reticle_pass.h"
 #include "render/passes/ribbon_pass.h"
 #include "render/passes/threat_pip_pass.h"
+#include "asteroids/debris.h"
 #include "sim/game_simulation.h"
 #include "tests/render/passes/effect_pass_fixture.h"
 
@@ -64,6 +65,17 @@ RenderScene busy_scene(GameSimulation& sim, float& time) {
     in.aim_point = glm::normalize(glm::vec3(-std::sin(heading) * 0.9f, 2.48f, -std::cos(heading) * 0.9f)) * 2.48f;
     sim.aim_point = in.aim_point;
     if (f % 90 == 0) sim.weapon = static_cast<WeaponType>((f / 90) % 3);
+    if (f == frames - 25 || f == frames - 8) {
+      // Kills close in front of the ship, so the frame holds fresh bursts.
+      const glm::mat4 to_sim = glm::transpose(sim.build_render_scene(time, true).treadmill);
+      const glm::vec3 spots[] = {{0.35f, 2.45f, -0.55f}, {-0.45f, 2.4f, -0.85f}, {0.1f, 2.47f, -1.2f},
+                                 {-0.6f, 2.4f, 0.3f}, {0.7f, 2.35f, -0.1f}, {0.0f, 2.42f, -0.4f}};
+      const int first = f == frames - 25 ? 0 : 3;
+      for (int k = first; k < first + 3; ++k) {
+        const glm::vec3 at = glm::vec3(to_sim * glm::vec4(spots[k], 1.0f));
+        emit_kill_burst(sim.particles, at, mats[k % 3], 0.25f + 0.1f * static_cast<float>(k % 3), sim.rng);
+      }
+    }
     sim.tick(in);
   }
   return sim.build_render_scene(time, true);
@@ -146,38 +158,32 @@ void draw_marks_into(GLuint fbo, GlProgram& program, GlVertexArray& vao, GlBuffe
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
 }
 
-TEST(EffectsGallery, BusyCombatFrame) {
-  ZELVO_REQUIRE_GL();
-  ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
-  gl_state_cache().invalidate();
-  test::GlErrorWatch watch;
+struct Passes {
+  ProjectilePass shots{test::game_assets()};
+  EnemyProjectilePass enemy_shots{test::game_assets()};
+  ParticlePass particles{test::game_assets()};
+  RibbonPass ribbons{test::game_assets()};
+  ReticlePass reticle{test::game_assets()};
+  ThreatPipPass pips{test::game_assets()};
+};
 
-  GameSimulation sim;
-  float time = 0.0f;
-  const RenderScene scene = busy_scene(sim, time);
-  const test::TestCamera cam = test::TestCamera::chase(fl(kW) / fl(kH));
+// Draws the scene's effects over the backdrop seen by `cam` and writes the
+// picture to <dir>/<name> when `dir` is set.
+void render_view(Passes& p, const RenderScene& scene, const test::TestCamera& cam, float time,
+                 const char* dir, const char* name) {
   test::EffectTarget target(kW, kH, cam, time);
   const std::vector<float> sky = backdrop(cam);
   glTextureSubImage2D(target.color_texture(), 0, 0, 0, kW, kH, GL_RGBA, GL_FLOAT, sky.data());
 
-  ProjectilePass shots(test::game_assets());
-  EnemyProjectilePass enemy_shots(test::game_assets());
-  ParticlePass particles(test::game_assets());
-  RibbonPass ribbons(test::game_assets());
-  ReticlePass reticle(test::game_assets());
-  ThreatPipPass pips(test::game_assets());
-
   const glm::mat4& treadmill = scene.treadmill;
-  shots.render(treadmill, {scene.projectiles.data, scene.projectiles.size()});
-  enemy_shots.render(treadmill, {scene.enemy_shots.data, scene.enemy_shots.size()});
-  particles.render(treadmill, {scene.particles.data, scene.particles.size()});
-  ribbons.render({scene.ribbons.data, scene.ribbons.size()});
-  std::vector<Ribbon> rings;
-  build_hitbox_ribbons(rings, scene, treadmill);
+  p.shots.render(treadmill, {scene.projectiles.data, scene.projectiles.size()});
+  p.enemy_shots.render(treadmill, {scene.enemy_shots.data, scene.enemy_shots.size()});
+  p.particles.render(treadmill, {scene.particles.data, scene.particles.size()});
+  p.ribbons.render({scene.ribbons.data, scene.ribbons.size()});
   std::vector<float> px = target.read();
-  const test::PixelStats stats = test::pixel_stats(px, kW);
-  EXPECT_TRUE(stats.all_finite);
-  EXPECT_GT(stats.max_luma, 1.0f);  // the effects reach into HDR
+  const test::PixelStats stats = test::pixel_stats(px, kW, kH);
+  EXPECT_TRUE(stats.all_finite) << name;
+  EXPECT_GT(stats.max_luma, 1.0f) << name;  // the effects reach into HDR
 
   // Screen marks: geometry from the passes' own builders, drawn into a clear
   // 8-bit layer and laid over the toned picture.
@@ -190,20 +196,18 @@ TEST(EffectsGallery, BusyCombatFrame) {
   const FrameView view = cam.frame_view(kW, kH);
   std::vector<ScreenVertex> verts;
   if (build_reticle_vertices(view.view_proj, kW, kH, scene.aim_point, verts)) {
-    draw_marks_into(marks_fbo.id, reticle.program, reticle.vao, reticle.vbo, verts);
+    draw_marks_into(marks_fbo.id, p.reticle.program, p.reticle.vao, p.reticle.vbo, verts);
   }
   const ThreatPipCamera pip_cam{view.view_proj, view.eye, compute_planet_occlusion_state(view), kW, kH};
   const ThreatPipSelection sel = select_threat_pips(pip_cam, treadmill, scene.aim_point,
                                                     {scene.threats.data, scene.threats.size()});
   build_threat_pip_vertices(sel, verts);
-  draw_marks_into(marks_fbo.id, pips.program, pips.vao, pips.vbo, verts);
+  draw_marks_into(marks_fbo.id, p.pips.program, p.pips.vao, p.pips.vbo, verts);
   std::vector<std::uint8_t> marks(static_cast<std::size_t>(kW) * kH * 4);
   glGetTextureImage(marks_tex.id, 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(marks.size()), marks.data());
-  EXPECT_TRUE(watch.errors().empty()) << watch.errors().front();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl_state_cache().invalidate();
 
-  const char* dir = std::getenv("ZELVO_GALLERY_DIR");
   if (dir == nullptr || *dir == '\0') return;
   add_glow(px);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(kW) * kH * 3);
@@ -213,13 +217,43 @@ TEST(EffectsGallery, BusyCombatFrame) {
       const std::size_t dst = (static_cast<std::size_t>(kH - 1 - y) * kW + static_cast<std::size_t>(x)) * 3;
       const float a = static_cast<float>(marks[src + 3]) / 255.0f;
       for (int c = 0; c < 3; ++c) {
-        const float v = tone(px[src + static_cast<std::size_t>(c)]) * (1.0f - a) + static_cast<float>(marks[src + static_cast<std::size_t>(c)]) / 255.0f;
-        out[dst + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        const std::size_t i = static_cast<std::size_t>(c);
+        const float v = tone(px[src + i]) * (1.0f - a) + static_cast<float>(marks[src + i]) / 255.0f;
+        out[dst + i] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
       }
     }
   }
-  const std::string path = std::string(dir) + "/effects-combat.png";
+  const std::string path = std::string(dir) + "/" + name;
   EXPECT_NE(stbi_write_png(path.c_str(), kW, kH, 3, out.data(), kW * 3), 0) << path;
+}
+
+TEST(EffectsGallery, BusyCombatFrame) {
+  ZELVO_REQUIRE_GL();
+  ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
+  gl_state_cache().invalidate();
+  test::GlErrorWatch watch;
+
+  GameSimulation sim;
+  float time = 0.0f;
+  const RenderScene scene = busy_scene(sim, time);
+  const char* dir = std::getenv("ZELVO_GALLERY_DIR");
+  if (std::getenv("DUMP_PARTICLES")) {
+    for (const Particle& q : scene.particles) {
+      const glm::vec3 r = glm::vec3(scene.treadmill * glm::vec4(q.position, 1.0f));
+      std::printf("P %d %d size %.3f life %.3f/%.3f col %.2f %.2f %.2f extra %.2f at %.2f %.2f %.2f\n", q.flag_a, q.flag_b, static_cast<double>(q.size), static_cast<double>(q.life), static_cast<double>(q.max_life), static_cast<double>(q.color.r), static_cast<double>(q.color.g), static_cast<double>(q.color.b), static_cast<double>(q.extra), static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.z));
+    }
+  }
+  Passes passes;
+  render_view(passes, scene, test::TestCamera::chase(fl(kW) / fl(kH)), time, dir, "effects-combat.png");
+  // Closer in, just above and behind the ship.
+  test::TestCamera close = test::TestCamera::chase(fl(kW) / fl(kH));
+  close.eye = {0.0f, 3.25f, 0.55f};
+  close.view = glm::lookAt(close.eye, glm::vec3(0.0f, 2.48f, -0.35f), glm::vec3(0.0f, 0.0f, -1.0f));
+  close.view_proj = close.proj * close.view;
+  close.right = {close.view[0][0], close.view[1][0], close.view[2][0]};
+  close.up = {close.view[0][1], close.view[1][1], close.view[2][1]};
+  render_view(passes, scene, close, time, dir, "effects-closeup.png");
+  EXPECT_TRUE(watch.errors().empty()) << watch.errors().front();
 }
 
 }  // namespace
