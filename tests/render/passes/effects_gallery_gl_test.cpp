@@ -237,12 +237,6 @@ TEST(EffectsGallery, BusyCombatFrame) {
   float time = 0.0f;
   const RenderScene scene = busy_scene(sim, time);
   const char* dir = std::getenv("ZELVO_GALLERY_DIR");
-  if (std::getenv("DUMP_PARTICLES")) {
-    for (const Particle& q : scene.particles) {
-      const glm::vec3 r = glm::vec3(scene.treadmill * glm::vec4(q.position, 1.0f));
-      std::printf("P %d %d size %.3f life %.3f/%.3f col %.2f %.2f %.2f extra %.2f at %.2f %.2f %.2f\n", q.flag_a, q.flag_b, static_cast<double>(q.size), static_cast<double>(q.life), static_cast<double>(q.max_life), static_cast<double>(q.color.r), static_cast<double>(q.color.g), static_cast<double>(q.color.b), static_cast<double>(q.extra), static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.z));
-    }
-  }
   Passes passes;
   render_view(passes, scene, test::TestCamera::chase(fl(kW) / fl(kH)), time, dir, "effects-combat.png");
   // Closer in, just above and behind the ship.
