@@ -23,6 +23,17 @@ glm::vec3 ring_normal(glm::vec3 centre) {
   return len > 1e-4f ? centre / len : glm::vec3(0.0f, 1.0f, 0.0f);
 }
 
+// A ribbon with a non-finite point (a corrupt record) is dropped whole: its
+// strip would carry NaN corners.
+bool points_finite(const Ribbon& r, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(r.points[i].x) || !std::isfinite(r.points[i].y) || !std::isfinite(r.points[i].z)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t ribbon_point_count(const Ribbon& r) {
@@ -36,7 +47,7 @@ void expand_ribbons(std::span<const Ribbon> ribbons, std::vector<RibbonVertex>& 
   for (const Ribbon& r : ribbons) {
     if (batches.size() == kMaxRibbonsPerCall) break;
     const std::size_t n = ribbon_point_count(r);
-    if (n < 2) continue;
+    if (n < 2 || !points_finite(r, n)) continue;
     const auto first = static_cast<std::int32_t>(vertices.size());
     for (std::size_t i = 0; i < n; ++i) {
       std::size_t prev = 0;

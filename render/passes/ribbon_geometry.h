@@ -41,8 +41,8 @@ inline constexpr std::size_t kMaxRibbonsPerCall = 32;
 std::size_t ribbon_point_count(const Ribbon& r);
 
 // Refills `vertices` and `batches` from `ribbons` in order: two vertices per
-// point, ribbons with fewer than 2 points skipped, at most kMaxRibbonsPerCall
-// ribbons expanded.
+// point, ribbons with fewer than 2 points or a non-finite point skipped, at
+// most kMaxRibbonsPerCall ribbons expanded.
 void expand_ribbons(std::span<const Ribbon> ribbons, std::vector<RibbonVertex>& vertices,
                     std::vector<RibbonBatch>& batches);
 

@@ -1,6 +1,7 @@
 #include "render/passes/ribbon_geometry.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -104,7 +105,11 @@ TEST(RibbonExpansion, ShortRibbonsAreSkippedAndOnly32AreDrawn) {
   EXPECT_EQ(e.batches.back().first, 31 * 4);
   EXPECT_EQ(e.vertices.size(), 32u * 4u);
 
-  const Ribbon lone[] = {line_of(1)};
+  Ribbon broken = line_of(5);
+  broken.points[3].y = std::numeric_limits<float>::quiet_NaN();
+  Ribbon far = line_of(5);
+  far.points[4].z = std::numeric_limits<float>::infinity();
+  const Ribbon lone[] = {line_of(1), broken, far};
   const Expanded none = expand(lone);
   EXPECT_TRUE(none.vertices.empty());
   EXPECT_TRUE(none.batches.empty());
