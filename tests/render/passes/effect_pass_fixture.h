@@ -17,37 +17,11 @@
 #include "render/gl.h"
 #include "render/gl_objects.h"
 #include "support/gl_context.h"
+#include "support/gl_test.h"
 #include <cstdio>
 #include <algorithm>
 
 namespace zelvo::test {
-
-// Collects the GL errors raised by any call while alive.
-class GlErrorWatch {
- public:
-  GlErrorWatch() {
-    errors_().clear();
-    gladSetGLPostCallback(&post);
-  }
-  ~GlErrorWatch() { gladSetGLPostCallback(&post_default); }
-  GlErrorWatch(const GlErrorWatch&) = delete;
-  GlErrorWatch& operator=(const GlErrorWatch&) = delete;
-  std::vector<std::string> errors() const { return errors_(); }
-
- private:
-  static std::vector<std::string>& errors_() {
-    static std::vector<std::string> e;
-    return e;
-  }
-  static void post(void*, const char* name, GLADapiproc, int, ...) {
-    const GLenum e = glad_glGetError();
-    if (e != GL_NO_ERROR) errors_().push_back(std::string(name) + " " + std::to_string(e));
-  }
-  static void post_default(void*, const char* name, GLADapiproc, int, ...) {
-    const GLenum e = glad_glGetError();
-    if (e != GL_NO_ERROR) std::fprintf(stderr, "GLAD: ERROR %d in %s!\n", static_cast<int>(e), name);
-  }
-};
 
 // The camera of these tests: 3 units out on +Z looking at the origin, square.
 struct TestCamera {

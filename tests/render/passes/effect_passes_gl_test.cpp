@@ -22,30 +22,31 @@ namespace {
 
 constexpr int kSize = 64;
 
-class EffectPassesGl : public ::testing::Test {
+class EffectPassesGl : public test::GlTest {
  protected:
   void SetUp() override {
-    ZELVO_REQUIRE_GL();
+    test::GlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
     gl_state_cache().invalidate();
   }
   void TearDown() override {
-    EXPECT_TRUE(watch_.errors().empty()) << watch_.errors().front();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_state_cache().invalidate();
+    test::GlTest::TearDown();
   }
 
   // Asserts the picture is finite, lit, and lit around `where`.
-  void expect_drawn_at(const test::EffectTarget& target, glm::vec3 where, float tolerance_px = 2.0f) {
+  void expect_drawn_at(const test::EffectTarget& target, glm::vec3 where, float tolerance_px = 2.0f,
+                       float min_peak = 0.5f) {
     const test::PixelStats s = test::pixel_stats(target.read(), kSize);
     EXPECT_TRUE(s.all_finite);
-    EXPECT_GT(s.max_luma, 0.5f);
+    EXPECT_GT(s.max_luma, min_peak);
     const glm::vec2 expected = camera_.pixel(where, kSize);
     EXPECT_NEAR(s.centroid.x, expected.x, tolerance_px);
     EXPECT_NEAR(s.centroid.y, expected.y, tolerance_px);
   }
 
-  test::GlErrorWatch watch_;
   test::TestCamera camera_;
 };
 
@@ -148,7 +149,7 @@ TEST_F(EffectPassesGl, ParticlesOfBothListsDrawAtTheirPositions) {
   spark.position = {-0.4f, 0.4f, 0.0f};
   spark.velocity = {0.0f, 0.0f, 0.0f};
   pass.render(glm::mat4(1.0f), std::span<const Particle>(&spark, 1));
-  expect_drawn_at(target, spark.position, 1.0f);
+  expect_drawn_at(target, spark.position, 1.0f, 0.1f);  // a spark is thin: its light spreads over a pixel
 }
 
 TEST_F(EffectPassesGl, ShockwaveProgramBuildsAndNeedsItsStages) {

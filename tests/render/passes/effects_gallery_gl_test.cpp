@@ -227,11 +227,11 @@ void render_view(Passes& p, const RenderScene& scene, const test::TestCamera& ca
   EXPECT_NE(stbi_write_png(path.c_str(), kW, kH, 3, out.data(), kW * 3), 0) << path;
 }
 
-TEST(EffectsGallery, BusyCombatFrame) {
-  ZELVO_REQUIRE_GL();
+class EffectsGallery : public test::GlTest {};
+
+TEST_F(EffectsGallery, BusyCombatFrame) {
   ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
   gl_state_cache().invalidate();
-  test::GlErrorWatch watch;
 
   GameSimulation sim;
   float time = 0.0f;
@@ -247,7 +247,6 @@ TEST(EffectsGallery, BusyCombatFrame) {
   close.right = {close.view[0][0], close.view[1][0], close.view[2][0]};
   close.up = {close.view[0][1], close.view[1][1], close.view[2][1]};
   render_view(passes, scene, close, time, dir, "effects-closeup.png");
-  EXPECT_TRUE(watch.errors().empty()) << watch.errors().front();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -29,19 +30,22 @@ Particle make(std::uint8_t flag_a, std::uint8_t flag_b, float life = 0.5f) {
   return p;
 }
 
-class ParticleAssemblyGl : public ::testing::Test {
+class ParticleAssemblyGl : public test::GlTest {
  protected:
   void SetUp() override {
-    ZELVO_REQUIRE_GL();
+    test::GlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
     gl_state_cache().invalidate();
     pass_ = std::make_unique<ParticlePass>(test::game_assets());
     target_ = std::make_unique<test::EffectTarget>(32);
   }
   void TearDown() override {
-    EXPECT_TRUE(watch_.errors().empty()) << watch_.errors().front();
+    pass_.reset();
+    target_.reset();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl_state_cache().invalidate();
+    test::GlTest::TearDown();
   }
 
   std::array<std::uint32_t, 8> commands() const {
@@ -57,7 +61,6 @@ class ParticleAssemblyGl : public ::testing::Test {
     return out;
   }
 
-  test::GlErrorWatch watch_;
   std::unique_ptr<ParticlePass> pass_;
   std::unique_ptr<test::EffectTarget> target_;
 };
