@@ -2,10 +2,12 @@
 // Bakes one face of the sky cubemap from the four flat sky images.
 //
 // The flat images repeat in both directions. Each is laid onto the sphere by
-// the gnomonic projection of the cube face whose axis is nearest (the same
-// projection the cube face itself uses, so a face texel and an image texel
-// line up one to one), and neighbouring projections cross-fade near the cube
-// edges. Every one of the six face regions sees the images through its own
+// a projection along the nearest cube axis, and neighbouring projections
+// cross-fade near the cube edges. The projection sits halfway between the
+// gnomonic one the cube face uses (one image texel per face texel at the
+// centre, but stretched threefold towards the corners) and the orthographic
+// one (squashed there): its scale stays within about 15 % of round, so stars
+// stay round and clouds do not streak towards the corners. Every one of the six face regions sees the images through its own
 // offset and mirror/quarter-turn, and the star layers are further cut into
 // cells that each show a random window of the star tile, so no pattern repeats
 // where the eye can compare it.
@@ -31,15 +33,22 @@ const float kMaxStored = 64512.0;
 // Sharper cross-fades keep star fields from doubling over a wide band; the
 // nebula blends more softly so its cloud shapes change gradually.
 const float kNebulaBlendPower = 6.0;
-const float kStarBlendPower = 16.0;
-// A projection whose share is below this is not sampled at all (its gnomonic
+const float kStarBlendPower = 32.0;
+// A projection whose share is below this is not sampled at all (its
 // coordinates grow without bound towards its own horizon).
 const float kMinShare = 1.0e-3;
 
-// Star cells, in gnomonic units (a cube face spans 2), and the half width of
+// Star cells, in projected units (a cube face spans about 2), and the half width of
 // the cross-fade between two cells, as a fraction of a cell.
 const float kStarCell = 0.75;
 const float kStarCellBand = 0.08;
+const float kStarCrispness = 1.6;
+
+// Layer gains over the images as they were tuned: the sky must stay the
+// darkest thing in a frame, its clouds subdued behind the play.
+const float kNebulaGain = 0.6;
+const float kSmallStarGain = 0.55;
+const float kBigStarGain = 1.0;
 
 uint hash_u(uint x) {
   x ^= x >> 16;
@@ -97,20 +106,22 @@ vec3 star_cells(sampler2D tile, vec2 g, uint region, uint layer) {
       const uint h = hash3(uint(cell.x), uint(cell.y), region * 8u + layer);
       // One face spans one tile: star texels land one to one on face texels.
       const vec4 s = textureLod(tile, dihedral(g * 0.5, h & 7u) + rand2(h), 0.0);
-      sum += w * s.rgb * s.a;
+      // Raising the coverage narrows each star's glow without dimming its
+      // core: crisper points where the sky is magnified on screen.
+      sum += w * s.rgb * pow(s.a, kStarCrispness);
       w2 += w * w;
     }
   }
   return w2 > 0.0 ? sum * inversesqrt(w2) : vec3(0.0);
 }
 
-// The gnomonic coordinates of d on the face of axis k (which must not be
+// The coordinates of d in the projection along axis k (which must not be
 // perpendicular to d) and the id of that face's region (0..5).
 vec2 face_coords(vec3 d, int k, out uint region) {
   const float a = d[k];
   region = uint(k) * 2u + (a < 0.0 ? 1u : 0u);
   const vec2 uv = k == 0 ? d.zy : (k == 1 ? d.xz : d.xy);
-  return uv / abs(a);
+  return uv * inversesqrt(abs(a));
 }
 
 void main() {
@@ -149,7 +160,7 @@ void main() {
   }
   const vec3 nebula_light = mean_nebula + neb * inversesqrt(max(neb_w2, 1.0e-8));
   const float star_norm = inversesqrt(max(star_w2, 1.0e-8));
-  vec3 c = max(nebula_light, vec3(0.0)) + (small * 0.8 + big) * star_norm;
+  vec3 c = max(nebula_light, vec3(0.0)) * kNebulaGain + (small * kSmallStarGain + big * kBigStarGain) * star_norm;
 
   // The target stores no negatives and nothing past its largest finite value;
   // a NaN would spread through every mip level built from it.

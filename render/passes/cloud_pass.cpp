@@ -1,10 +1,33 @@
 #include "render/passes/cloud_pass.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
+#include "profile/profile.h"
+#include "render/gl_bindings.h"
+#include "render/passes/shell_params.h"
+#include "render/shader_program.h"
+
 namespace zelvo {
 
-// Placeholder until the layer's shaders land: builds nothing, draws nothing.
-CloudPass::CloudPass(const AssetStore&) {}
+CloudPass::CloudPass(const AssetStore& assets)
+    : program(build_shader_program(assets, "cloud")),
+      model_location(required_uniform(program.id, "cloud", "uModel")),
+      normal_location(required_uniform(program.id, "cloud", "uNormalMat")) {
+  const GLint clouds = required_uniform(program.id, "cloud", "uClouds");
+  glUseProgram(program.id);
+  glUniform1i(clouds, static_cast<GLint>(binding::kUnitClouds));
+}
 
-void CloudPass::render(const Mesh&, const glm::mat4&) {}
+void CloudPass::render(const Mesh& sphere, const glm::mat4& world) {
+  const profile::CpuScope cpu("render.clouds");
+  const profile::GpuScope gpu("render.clouds");
+  const shells::ShellTransform t = shells::tilted_shell(world, shells::kCloudShellScale);
+  gl_state_cache().apply(PassState{true, false, 1, 0});
+  glUseProgram(program.id);
+  glUniformMatrix4fv(model_location, 1, GL_FALSE, glm::value_ptr(t.model));
+  glUniformMatrix3fv(normal_location, 1, GL_FALSE, glm::value_ptr(t.normal));
+  glBindVertexArray(sphere.vao.id);
+  glDrawElements(GL_TRIANGLES, sphere.index_count, GL_UNSIGNED_INT, nullptr);
+}
 
 }  // namespace zelvo

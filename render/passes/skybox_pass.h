@@ -17,6 +17,7 @@
 
 #include "assets_io/asset_store.h"
 #include "render/gl.h"
+#include "render/gl_bindings.h"
 #include "render/gl_objects.h"
 
 namespace zelvo {
@@ -25,7 +26,7 @@ namespace zelvo {
 inline constexpr int kSkyCubeSize = 1024;
 
 // Texture unit the baked cubemap stays bound to for the whole run.
-inline constexpr GLuint kSkyCubeUnit = 5;
+inline constexpr GLuint kSkyCubeUnit = binding::kUnitSkyCube;
 
 // The sky images, in the order the bake loads them, and where each waits
 // while the bake runs.

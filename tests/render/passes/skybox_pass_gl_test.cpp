@@ -1,0 +1,181 @@
+// The sky pass on the game's own data: what a frame's sky draw leaves in the
+// target, and the opt-in pictures of it (ZELVO_GALLERY_DIR).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+#include <stb_image_write.h>
+
+#include "render/gl.h"
+#include "render/gl_objects.h"
+#include "render/passes/skybox_pass.h"
+#include "support/gl_context.h"
+
+namespace zelvo {
+namespace {
+
+constexpr GLintptr kInvSkyViewProjOffset = 192;  // in the 448-byte frame block
+constexpr GLsizeiptr kFrameBlockSize = 448;
+
+void drain_gl_errors() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+// The rotation-only camera the frame builds for the sky: looking along
+// `forward` with `up` as the hint.
+glm::mat4 inv_sky_view_proj(glm::vec3 forward, glm::vec3 up, float fov_degrees, float aspect) {
+  const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), forward, up);
+  const glm::mat4 proj = glm::perspective(glm::radians(fov_degrees), aspect, 0.05f, 100.0f);
+  return glm::inverse(proj * glm::mat4(glm::mat3(view)));
+}
+
+// A colour target with a frame block holding only what the sky reads.
+struct SkyTarget {
+  int width, height;
+  GlTexture color{GL_TEXTURE_2D};
+  GlFramebuffer fbo;
+  GlBuffer frame_block;
+
+  SkyTarget(int w, int h) : width(w), height(h) {
+    glTextureStorage2D(color.id, 1, GL_RGBA16F, w, h);
+    glNamedFramebufferTexture(fbo.id, GL_COLOR_ATTACHMENT0, color.id, 0);
+    std::vector<std::uint8_t> zero(kFrameBlockSize, 0);
+    glNamedBufferData(frame_block.id, kFrameBlockSize, zero.data(), GL_DYNAMIC_DRAW);
+  }
+
+  std::vector<float> draw(SkyboxPass& sky, const glm::mat4& inv_vp, const glm::mat4& sky_rotation) {
+    glNamedBufferSubData(frame_block.id, kInvSkyViewProjOffset, 64, glm::value_ptr(inv_vp));
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame_block.id);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.id);
+    glViewport(0, 0, width, height);
+    const float clear[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    glClearNamedFramebufferfv(fbo.id, GL_COLOR, 0, clear);
+    sky.render(sky_rotation);
+    std::vector<float> px(static_cast<std::size_t>(width * height * 4));
+    glGetTextureImage(color.id, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(px.size() * sizeof(float)), px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return px;
+  }
+};
+
+AssetStore game_store() {
+  AssetStore store;
+  EXPECT_TRUE(store.try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak")) << "the build bakes zelvo.pak";
+  return store;
+}
+
+float luminance(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+
+TEST(SkyboxPass, DrawsFiniteDarkSkyInEveryPixelFromEveryDirection) {
+  ZELVO_REQUIRE_GL();
+  drain_gl_errors();
+  AssetStore store = game_store();
+  SkyboxPass sky(store, 64);
+  GLint bound = 0;
+  glActiveTexture(GL_TEXTURE0 + kSkyCubeUnit);
+  glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+  glActiveTexture(GL_TEXTURE0);
+  EXPECT_EQ(static_cast<GLuint>(bound), sky.cubemap.id);
+
+  SkyTarget target(48, 27);
+  const struct {
+    glm::vec3 forward, up;
+    float fov;
+    glm::mat4 sky_rotation;
+  } views[] = {
+      {{0, -0.86f, -0.5f}, {0, 0, -1}, 54.0f, glm::mat4(1.0f)},  // the chase camera, down at the ship
+      {{1, 0, 0}, {0, 1, 0}, 70.0f, glm::mat4(1.0f)},
+      {{0, 1, 0}, {0, 0, -1}, 70.0f, glm::rotate(glm::mat4(1.0f), 2.0f, glm::vec3(0.3f, 1.0f, 0.1f))},
+      {{-0.577f, 0.577f, -0.577f}, {0, 1, 0}, 54.0f, glm::rotate(glm::mat4(1.0f), -0.7f, glm::vec3(1, 0, 0))},
+      // A degenerate camera: every pixel still gets a finite colour.
+      {{0, 0, 1}, {0, 0, 1}, 54.0f, glm::mat4(1.0f)},
+  };
+  for (const auto& v : views) {
+    const std::vector<float> px = target.draw(sky, inv_sky_view_proj(v.forward, v.up, v.fov, 48.0f / 27.0f),
+                                              v.sky_rotation);
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(std::isfinite(px[i + k])) << "pixel " << i / 4;
+        ASSERT_GE(px[i + k], 0.0f) << "pixel " << i / 4 << " not drawn";
+      }
+      sum += luminance(&px[i]);
+    }
+    // Deep space: something shows, but far below a lit surface.
+    const float mean = sum / static_cast<float>(px.size() / 4);
+    EXPECT_GT(mean, 0.0005f);
+    EXPECT_LT(mean, 0.1f);
+  }
+  const PassState& last = gl_state_cache().last;
+  EXPECT_FALSE(last.depth_test);
+  EXPECT_FALSE(last.depth_write);
+  EXPECT_EQ(last.blend, 0);
+  EXPECT_EQ(last.cull, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- opt-in pictures ------------------------------------------------------
+
+// A filmic curve close to the game's default tone mapping, then sRGB.
+std::uint8_t to_display(float linear) {
+  const float x = std::max(linear, 0.0f);
+  const float t = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
+  const float c = std::clamp(t, 0.0f, 1.0f);
+  const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+  return static_cast<std::uint8_t>(std::lround(s * 255.0f));
+}
+
+void write_png(const std::filesystem::path& path, int w, int h, const std::vector<float>& rgba) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Read-backs start at the bottom row; PNGs at the top.
+      const float* p = &rgba[static_cast<std::size_t>(((h - 1 - y) * w + x) * 4)];
+      for (int k = 0; k < 3; ++k) rgb[static_cast<std::size_t>((y * w + x) * 3 + k)] = to_display(p[k]);
+    }
+  }
+  ASSERT_NE(stbi_write_png(path.string().c_str(), w, h, 3, rgb.data(), w * 3), 0) << path;
+}
+
+TEST(SkyGallery, SkyFromSeveralDirections) {
+  const char* dir = std::getenv("ZELVO_GALLERY_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "set ZELVO_GALLERY_DIR to write the pictures";
+  ZELVO_REQUIRE_GL();
+  drain_gl_errors();
+  std::filesystem::create_directories(dir);
+  AssetStore store = game_store();
+  SkyboxPass sky(store, kSkyCubeSize);
+  SkyTarget target(1280, 720);
+  const struct {
+    const char* name;
+    glm::vec3 forward, up;
+    float fov;
+  } views[] = {
+      {"chase", {0, -0.86f, -0.5f}, {0, 0, -1}, 54.0f},
+      {"horizon-x", {1, 0, 0}, {0, 1, 0}, 70.0f},
+      {"up", {0, 1, 0}, {0, 0, -1}, 70.0f},
+      {"corner", {0.577f, 0.577f, 0.577f}, {0, 1, 0}, 70.0f},
+      // Narrow views straight at a cube edge and a cube corner: seams show here.
+      {"edge-zoom", {1, 0, 1}, {0, 1, 0}, 20.0f},
+      {"corner-zoom", {-0.577f, -0.577f, 0.577f}, {0, 1, 0}, 20.0f},
+  };
+  for (const auto& v : views) {
+    const std::vector<float> px = target.draw(sky, inv_sky_view_proj(v.forward, v.up, v.fov, 1280.0f / 720.0f),
+                                              glm::mat4(1.0f));
+    write_png(std::filesystem::path(dir) / (std::string("sky-") + v.name + ".png"), 1280, 720, px);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+}  // namespace zelvo
