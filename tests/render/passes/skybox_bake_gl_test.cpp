@@ -238,13 +238,20 @@ TEST_F(SkyBake, FailuresThrowAndLeaveNothingHalfDone) {
   for (const auto& c : cases) {
     AssetStore store;
     test::load_test_pak(store, bake_pak(c.bake_shader));
+    const GLboolean depth_test_before = glIsEnabled(GL_DEPTH_TEST);
+    GLint fbo_before = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo_before);
     try {
       (void)SkyboxPass::bake_sky_cubemap(store, c.size);
       ADD_FAILURE() << c.what << ": no exception";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.what << ": " << e.what();
     }
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << c.what;
+    // These fail before any state is touched.
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), depth_test_before) << c.what;
+    GLint fbo_after = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo_after);
+    EXPECT_EQ(fbo_after, fbo_before) << c.what;
   }
   // A pak without a shader stage fails before any image is read.
   AssetStore empty;
