@@ -30,6 +30,7 @@
 #include "render/passes/pickup_glow_pass.h"
 #include "render/passes/pickup_pass.h"
 #include "render/passes/shield_pass.h"
+#include "render/passes/ship_pass.h"
 #include "render/passes/skybox_pass.h"
 #include "render/renderer_frame.h"
 #include "render/renderer_settings.h"
@@ -182,10 +183,6 @@ void draw_mesh(const Mesh& mesh) {
 // calls; it builds and draws nothing. A slot goes when its piece lands.
 namespace slot {
 
-struct ShipPass {
-  explicit ShipPass(const AssetStore&) {}
-  void render(const Mesh&, float, float, float, float, float) {}
-};
 struct ProjectilePass {
   explicit ProjectilePass(const AssetStore&) {}
   void render(const glm::mat4&, std::span<const Projectile>) {}
@@ -255,7 +252,7 @@ struct Renderer::Impl {
   CloudPass cloud;
   ShieldPass shield;
   HazePass haze_pass;
-  slot::ShipPass ship;
+  ShipPass ship;
   slot::ProjectilePass projectiles;
   slot::EnemyProjectilePass enemy_shots;
   AsteroidPass asteroids;
@@ -595,7 +592,13 @@ void Renderer::Impl::render(const RenderScene& scene) {
   }
 }
 
-void Renderer::Impl::draw_ship_shadow(const RenderScene& scene) { (void)scene; }
+void Renderer::Impl::draw_ship_shadow(const RenderScene& scene) {
+  gl_state_cache().apply({true, true, 0, 0});
+  glUseProgram(ship.shadow_program.id);
+  const glm::mat4 model = ship_model_matrix(scene.ship_heading, scene.ship_roll);
+  glUniformMatrix4fv(ship.shadow_model, 1, GL_FALSE, glm::value_ptr(model));
+  draw_mesh(resources.ship_mesh);
+}
 
 void Renderer::Impl::submit_shadow_asteroids() { asteroids.submit_draws(asteroids.shadow_program.id); }
 

@@ -26,7 +26,7 @@ const vec3 kSeaIce = vec3(0.82, 0.88, 0.95);
 const vec3 kDeepTint = vec3(0.35, 0.55, 0.85);
 const vec3 kAmbient = vec3(0.010, 0.014, 0.026);
 const vec3 kRimColor = vec3(0.30, 0.55, 1.00);
-const vec3 kCellGlow = vec3(0.05, 0.22, 0.36);
+const vec3 kCellGlow = vec3(0.015, 0.06, 0.10);
 const float kCellLife = 2.5;
 const float kCityGain = 3.2;
 
@@ -59,7 +59,7 @@ void main() {
 
   // Relief on land only, a touch exaggerated so mountains read from orbit.
   vec3 n_map = normalize(uNormalMat * n_planet);
-  vec3 n = normalize(mix(n_geo, n_map, (1.0 - water) * 1.35));
+  vec3 n = normalize(mix(n_geo, n_map, 1.0 - water));
   if (dot(n, n_geo) < 0.05) n = n_geo;
 
   // Land: forests are darker and a little cooler than open ground.
@@ -80,13 +80,16 @@ void main() {
   float day = smoothstep(-0.08, 0.18, ndl_geo);
 
   float open_water = water * (1.0 - sea_ice);
-  float shininess = mix(1400.0, 260.0, clamp(roughness, 0.0, 1.0));
-  LightSum sun = sun_light(n, view_dir, open_water > 0.01 ? shininess : 0.0);
+  // The sun's glint on open water: sharp on calm seas, spread by wind, and
+  // held to a few times the sun so it sparkles instead of flooding the bloom.
+  float shininess = mix(2200.0, 350.0, clamp(roughness, 0.0, 1.0));
+  vec3 half_dir = normalize(frame.sun_dir + view_dir);
+  float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(n, view_dir), 0.0), 5.0);
+  float glint_peak = pow(max(dot(n, half_dir), 0.0), shininess) * (0.6 + 2.4 * fresnel);
+  vec3 glint = lighting_uses_sun() ? kSunColor * (3.0 * glint_peak * open_water * day) : vec3(0.0);
   // Wrap the diffuse slightly so the terminator keeps some colour.
   float wrap = clamp((dot(n, frame.sun_dir) + 0.15) / 1.15, 0.0, 1.0);
   vec3 sun_diffuse = lighting_uses_sun() ? kSunColor * frame.sun_w * wrap * day : vec3(0.0);
-  float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(n, view_dir), 0.0), 5.0);
-  vec3 glint = sun.specular * open_water * (0.25 + 0.75 * fresnel) * day;
 
   LightSum points = clustered_point_lights(gl_FragCoord.xy, planet_io.world_pos, n, view_dir,
                                            open_water > 0.01 ? 64.0 : 8.0);
@@ -102,7 +105,9 @@ void main() {
   float rim = pow(1.0 - max(dot(n_geo, view_dir), 0.0), 4.0);
   lit += kRimColor * rim * 0.35 * smoothstep(-0.2, 0.4, ndl_geo);
 
-  lit += kCellGlow * cell_glow(dir);
+  // The ship's recent ground track: a faint cool tint, the shield shows the rest.
+  float track = cell_glow(dir);
+  lit = lit * (1.0 + 0.25 * track) + kCellGlow * track;
 
   lit = apply_cluster_debug(lit, gl_FragCoord.xy, planet_io.world_pos);
   // Never hand the bloom chain a NaN or an infinity.
