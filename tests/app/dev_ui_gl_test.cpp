@@ -19,6 +19,7 @@
 #include "render/gl.h"
 #include "support/dev_ui_driver.h"
 #include "support/gl_context.h"
+#include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
@@ -26,18 +27,15 @@ namespace {
 using test::FakeRenderer;
 using test::ImGuiDriver;
 
-void drain_gl_errors() {
-  while (glGetError() != GL_NO_ERROR) {
-  }
-}
-
 GLuint font_texture() {
   return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
 }
 
-TEST(DevUiGl, BuildsFramesShownAndHiddenAndTearsDownWithoutGlErrorsOrLeaks) {
-  ZELVO_REQUIRE_GL();
-  drain_gl_errors();
+// Fails on any GL error raised through the loader; the library's back-end has
+// a loader of its own, so the tests also read the error flag themselves.
+class DevUiGl : public test::GlTest {};
+
+TEST_F(DevUiGl, BuildsFramesShownAndHiddenAndTearsDownWithoutGlErrorsOrLeaks) {
   FakeRenderer renderer;
   GameSimulation sim;
   for (int round = 0; round < 2; ++round) {  // a second panel after the first is gone
@@ -60,8 +58,7 @@ TEST(DevUiGl, BuildsFramesShownAndHiddenAndTearsDownWithoutGlErrorsOrLeaks) {
   }
 }
 
-TEST(DevUiGl, RefusesASecondPanelWhileOneExists) {
-  ZELVO_REQUIRE_GL();
+TEST_F(DevUiGl, RefusesASecondPanelWhileOneExists) {
   DevUi first(test::test_window(), sdl::gl_get_current_context());
   EXPECT_THROW(DevUi(test::test_window(), sdl::gl_get_current_context()), std::runtime_error);
   // The refused one must not have torn down the first one's context.
@@ -70,8 +67,7 @@ TEST(DevUiGl, RefusesASecondPanelWhileOneExists) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
-  ZELVO_REQUIRE_GL();
+TEST_F(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
   struct Case {
     const char* value;  // null: unset
     bool visible;
@@ -92,7 +88,7 @@ TEST(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
 
 // Frames driven by hand: the test sets the display size and framebuffer
 // scale instead of the platform back-end (which reads the hidden window).
-class DevUiDrivenGl : public ::testing::Test {
+class DevUiDrivenGl : public test::GlTest {
  protected:
   DevUiDrivenGl()
       : driver_([this] { begin(); },
@@ -106,8 +102,10 @@ class DevUiDrivenGl : public ::testing::Test {
                 }) {}
 
   void SetUp() override {
-    ZELVO_REQUIRE_GL();
-    drain_gl_errors();
+    test::GlTest::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
     ui_ = std::make_unique<DevUi>(test::test_window(), sdl::gl_get_current_context());
     test::map_test_keys(ImGui::GetIO());
     ui_->visible = true;
@@ -115,6 +113,7 @@ class DevUiDrivenGl : public ::testing::Test {
   void TearDown() override {
     ui_.reset();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    test::GlTest::TearDown();
   }
 
   void begin() {
