@@ -9,6 +9,7 @@
 #include "app/dev_ui_platform.h"
 #include "app/env.h"
 #include "render/gl.h"
+#include "render/renderer.h"
 
 namespace zelvo {
 namespace {
@@ -87,14 +88,8 @@ void DevUi::new_frame() {
   ImGui::NewFrame();
 }
 
-void DevUi::draw(Renderer&, GameSimulation&) {
-  // Until the renderer's declaration is in: the window without its tabs.
-  if (!visible) {
-    return;
-  }
-  ImGui::SetNextWindowSize(ImVec2(360.0f, 0.0f), ImGuiCond_FirstUseEver);
-  ImGui::Begin("Dev", &visible);
-  ImGui::End();
+void DevUi::draw(Renderer& renderer, GameSimulation& sim) {
+  detail::draw_panel(renderer, sim, visible, show_demo, window);
 }
 
 void DevUi::render() {

@@ -16,6 +16,7 @@
 
 #include "app/dev_ui_panel.h"
 #include "profile/profile.h"
+#include "render/renderer.h"
 #include "render/gl.h"
 #include "support/dev_ui_driver.h"
 #include "support/gl_context.h"
@@ -84,6 +85,64 @@ TEST_F(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
     EXPECT_FALSE(ui.show_demo);
   }
   unsetenv("ZELVO_DEV_UI");
+}
+
+// The same panel over the real renderer: what a developer changes lands in
+// the renderer's own settings.
+TEST_F(DevUiGl, PanelEditsReachTheRealRenderer) {
+  setenv("ZELVO_ASSET_PAK", ZELVO_BINARY_DIR "/zelvo.pak", 1);
+  Renderer renderer(1.0f);
+  unsetenv("ZELVO_ASSET_PAK");
+  GameSimulation sim;
+  DevUi ui(test::test_window(), sdl::gl_get_current_context());
+  ui.visible = true;
+  test::map_test_keys(ImGui::GetIO());
+  bool draw = true;
+  ImGuiDriver driver(
+      [] {
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280.0f, 900.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+      },
+      [&] { ui.draw(renderer, sim); },
+      [&] {
+        if (draw) {
+          ui.render();
+        } else {
+          ImGui::Render();
+        }
+      });
+  driver.frames(3);
+  draw = false;
+  const auto at = driver.sweep("Dev");
+  draw = true;
+  auto where = [&](const char* label) {
+    const auto it = at.find(ImGuiDriver::tab_item_id("Dev", "dev_tabs", "Render", {label}));
+    EXPECT_NE(it, at.end()) << label;
+    return it == at.end() ? ImVec2(-1.0f, -1.0f) : it->second;
+  };
+
+  const int tonemap = renderer.tonemap();
+  driver.click(where("Cycle##tonemap"));
+  EXPECT_EQ(renderer.tonemap(), (tonemap + 1) % 4);
+
+  driver.click(where("Exposure"), true);
+  driver.type("2.5");
+  driver.press(test::kKeyEnter);
+  EXPECT_FLOAT_EQ(renderer.grade().exposure, 2.5f);
+
+  driver.click(where("Contrast"), true);
+  driver.type("7");
+  driver.press(test::kKeyEnter);
+  EXPECT_FLOAT_EQ(renderer.grade().contrast, 2.0f) << "typed values stay inside the slider";
+
+  driver.click(where("Isolate##light"), true);
+  driver.type("12");
+  driver.press(test::kKeyEnter);
+  EXPECT_EQ(renderer.light_isolate(), 12);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // Frames driven by hand: the test sets the display size and framebuffer
