@@ -17,6 +17,13 @@ uniform float uMapGamma;
 
 layout(location = 0) out vec4 oColor;
 
+vec3 world_at(ivec2 pix, ivec2 size) {
+  float depth = texelFetch(uSceneDepth, pix, 0).r;
+  vec2 uv = (vec2(pix) + 0.5) / vec2(size);
+  vec4 w = uInvVP * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+  return w.xyz / w.w;
+}
+
 void main() {
   if (uMode == 1) {
     float d = textureLod(uShadowDepth, vUv, 0.0).r;
@@ -27,19 +34,29 @@ void main() {
   ivec2 size = textureSize(uSceneDepth, 0);
   ivec2 pix = clamp(ivec2(vUv * vec2(size)), ivec2(0), size - 1);
   float depth = texelFetch(uSceneDepth, pix, 0).r;
-  vec2 uv = (vec2(pix) + 0.5) / vec2(size);
-  vec4 w = uInvVP * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-  vec3 world = w.xyz / w.w;
   if (depth >= 1.0) {
     oColor = vec4(0.0, 0.0, 0.0, 1.0);
     return;
   }
+  vec3 world = world_at(pix, size);
+  // The surface normal from the neighbouring depths (the view is drawn at
+  // window size, so screen derivatives would be blocky), facing the eye.
+  ivec2 px = pix + ivec2(pix.x + 1 < size.x ? 1 : -1, 0);
+  ivec2 py = pix + ivec2(0, pix.y + 1 < size.y ? 1 : -1);
+  vec3 n = cross(world_at(px, size) - world, world_at(py, size) - world);
+  n = length(n) > 1e-12 ? normalize(n) : vec3(0.0, 1.0, 0.0);
+  if (dot(n, frame.eye - world) < 0.0) n = -n;
 
-  vec4 ls = frame.light_view_proj * vec4(world, 1.0);
-  vec3 p = ls.xyz / ls.w * 0.5 + 0.5;
+  // The one-tap lookup of the scene shaders, with their offsets and biases.
+  float ndl = clamp(dot(n, frame.sun_dir), 0.0, 1.0);
+  vec3 p = world + n * (frame.shadow_texel * 12.0 * (1.0 - ndl));
+  vec4 clip = frame.light_view_proj * vec4(p, 1.0);
+  vec3 uvz = clip.xyz / clip.w * 0.5 + 0.5;
   float lit = 1.0;
-  if (all(greaterThanEqual(p, vec3(0.0))) && all(lessThanEqual(p, vec3(1.0)))) {
-    lit = texture(uShadowMap, vec3(p.xy, p.z - frame.shadow_params.x));
+  if (all(greaterThanEqual(uvz, vec3(0.0))) && all(lessThanEqual(uvz, vec3(1.0)))) {
+    float slope = sqrt(max(1.0 - ndl * ndl, 0.0)) / max(ndl, 0.2);
+    float bias = frame.shadow_params.x + frame.shadow_params.y * slope;
+    lit = texture(uShadowMap, vec3(uvz.xy, uvz.z - bias));
   }
   oColor = vec4(mix(vec3(0.05, 0.08, 0.3), vec3(1.0), lit), 1.0);
 }
