@@ -64,7 +64,8 @@ void main() {
   mat3 m = mat3(iAxis0.xyz, iAxis1.xyz, iAxis2.xyz);
   vec3 world = iCentre.xyz + m * pos;
   vWorldPos = world;
-  vNormal = normalize(transpose(inverse(m)) * nrm);
+  // m is a rotation times a uniform scale, so it turns normals as it turns points.
+  vNormal = normalize(m * nrm);
   vObjPos = pos;
   vLook = iLook;
   vMaterialHeatSeed = vec3(iCentre.w, iAxis0.w, iAxis1.w);
