@@ -108,8 +108,9 @@ void main() {
     hot = kHotIce;
     vec3 albedo = mix(vec3(0.55, 0.72, 0.85), vec3(0.85, 0.93, 1.0), lum) * (0.85 + 0.3 * grain);
     float wrap = clamp((dot(n, l) + 0.35) / 1.35, 0.0, 1.0);
-    color = albedo * (sun * wrap * 0.36 + ambient * 1.2);
-    color += vec3(0.35, 0.7, 1.2) * pow(1.0 - ndv, 3.0) * 0.7;
+    color = albedo * (sun * wrap * 0.32 + ambient * 1.1);
+    // The rim stays under the bloom threshold: a lit surface, not a light.
+    color += vec3(0.3, 0.6, 1.0) * pow(1.0 - ndv, 4.0) * 0.45;
     color += vec3(1.0) * pow(ndh, 60.0) * 2.0 * sun * step(0.0, dot(n, l));
     color += vec3(0.05, 0.14, 0.2) * (1.0 - ndv);  // light scattered inside
   } else {

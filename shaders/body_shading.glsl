@@ -28,8 +28,9 @@ vec3 body_ambient(vec3 world_pos, vec3 n) {
   vec3 up = world_pos / max(length(world_pos), 1e-4);
   float facing_planet = clamp(-dot(n, up) * 0.5 + 0.5, 0.0, 1.0);
   float day = clamp(dot(up, frame.sun_dir) * 0.5 + 0.5, 0.0, 1.0);
-  vec3 space = vec3(0.05, 0.06, 0.09);
-  vec3 planet = vec3(0.10, 0.16, 0.24) * day;
+  // Enough that a body's night side still shows its shape against the sky.
+  vec3 space = vec3(0.08, 0.09, 0.12);
+  vec3 planet = vec3(0.12, 0.18, 0.26) * day;
   return mix(space, planet, facing_planet);
 }
 
