@@ -200,7 +200,18 @@ GameOutcome end_screen_tick(GameSimulation& sim, float& app_time) {
   return sim.tick(in);
 }
 
-// Victory must not hang on one seed's luck: every seed of the set is won.
+// A count from the environment, for longer runs by hand or shorter ones under
+// the sanitizers; anything unreadable keeps the default.
+long count_from_env(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return *end == '\0' && n >= 1 && n <= 100000 ? n : fallback;
+}
+
+// Victory must not hang on one seed's luck: every seed of the set is won
+// (sixteen unless ZELVO_VICTORY_SEEDS says otherwise).
 class WholeRunVictory : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(WholeRunVictory, PilotWithExtraLivesReachesTheFinaleAndWins) {
@@ -219,7 +230,8 @@ TEST_P(WholeRunVictory, PilotWithExtraLivesReachesTheFinaleAndWins) {
   EXPECT_FALSE(end_screen_tick(*sim, app_time).run_over);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunVictory, ::testing::Range(4242u, 4242u + 16u));
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunVictory,
+                         ::testing::Range(4242u, 4242u + static_cast<unsigned>(count_from_env("ZELVO_VICTORY_SEEDS", 16))));
 
 TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
   auto sim = seeded(6u);
@@ -284,11 +296,8 @@ float soak_seconds() {
 
 std::vector<SoakCase> soak_cases() {
   std::vector<SoakCase> cases{{11u, 100}, {12u, 2}, {13u, 100}, {14u, 3}};
-  const char* text = std::getenv("ZELVO_SOAK_SEEDS");
-  if (text == nullptr || *text == '\0') return cases;
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  if (*end != '\0' || n < 1 || n > 100000) return cases;
+  const long n = count_from_env("ZELVO_SOAK_SEEDS", 0);
+  if (n == 0) return cases;
   // Extra lives on every other seed, so both victories and defeats are soaked.
   constexpr std::int32_t kLives[] = {100, 2, 100, 3};
   cases.clear();
