@@ -62,6 +62,25 @@ TEST_F(RendererGl, ConstructsAndDestroysWithoutLeakOrError) {
     renderer.set_viewport(320, 180);
     EXPECT_EQ(renderer.viewport_width(), 320);
     EXPECT_EQ(renderer.viewport_height(), 180);
+    // A negative size from a confused window system is no GL error; a
+    // minimised window has no letterbox and the frame still draws.
+    renderer.set_viewport(-4, -2);
+    EXPECT_EQ(renderer.viewport_width(), 0);
+    EXPECT_EQ(renderer.viewport_height(), 0);
+    renderer.set_viewport(0, 0);
+    GameSimulation sim;
+    renderer.render(sim.build_render_scene(0.5f, true));
+    const TextDraw hud{"SCORE 10", {4.0f, 4.0f}, glm::vec4(1.0f), TextSize::Small};
+    renderer.draw_text_overlay(std::span<const TextDraw>(&hud, 1));
+    // A bad render size changes nothing.
+    renderer.set_render_resolution(0, 720);
+    renderer.set_render_resolution(640, -1);
+    EXPECT_EQ(renderer.render_width(), 1280);
+    EXPECT_EQ(renderer.render_height(), 720);
+    renderer.set_render_resolution(640, 360);
+    renderer.set_viewport(320, 180);
+    EXPECT_EQ(renderer.render_width(), 640);
+    EXPECT_EQ(renderer.viewport_width(), 320);
   }
   EXPECT_FALSE(has_leak_line(log)) << log.text();
   EXPECT_TRUE(log.contains("info|bloom: high")) << log.text();
