@@ -26,7 +26,7 @@ const vec3 kSeaIce = vec3(0.82, 0.88, 0.95);
 const vec3 kDeepTint = vec3(0.35, 0.55, 0.85);
 const vec3 kAmbient = vec3(0.010, 0.014, 0.026);
 const vec3 kRimColor = vec3(0.30, 0.55, 1.00);
-const vec3 kCellGlow = vec3(0.015, 0.06, 0.10);
+const vec3 kCellGlow = vec3(0.008, 0.03, 0.05);
 const float kCellLife = 2.5;
 const float kCityGain = 3.2;
 
@@ -107,7 +107,7 @@ void main() {
 
   // The ship's recent ground track: a faint cool tint, the shield shows the rest.
   float track = cell_glow(dir);
-  lit = lit * (1.0 + 0.25 * track) + kCellGlow * track;
+  lit = lit * (1.0 + 0.12 * track) + kCellGlow * track;
 
   lit = apply_cluster_debug(lit, gl_FragCoord.xy, planet_io.world_pos);
   // Never hand the bloom chain a NaN or an infinity.

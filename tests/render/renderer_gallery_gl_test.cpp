@@ -80,6 +80,17 @@ TEST_F(RendererGallery, WholeFrames) {
          return run.scene(true);
        },
        nullptr},
+      // The bare planet: no clouds, shield grid or haze in front of it.
+      {"planet",
+       [](test::SeededRun& run) {
+         run.advance_playing(200);
+         return run.scene(false);
+       },
+       [](Renderer& r) {
+         r.toggle_clouds();
+         r.toggle_grid();
+         r.toggle_haze();
+       }},
       {"ship-eye",
        [](test::SeededRun& run) {
          run.spawn_enemies();
