@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "profile/profile.h"
+#include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/passes/shell_params.h"
 #include "render/shader_program.h"
@@ -21,7 +22,8 @@ CloudPass::CloudPass(const AssetStore& assets)
 void CloudPass::render(const Mesh& sphere, const glm::mat4& world) {
   const profile::CpuScope cpu("render.clouds");
   const profile::GpuScope gpu("render.clouds");
-  const shells::ShellTransform t = shells::tilted_shell(world, shells::kCloudShellScale);
+  // The planet's own model (turn, tilt, radius) at the shell's radius.
+  const LitUniforms t = make_lit_uniforms(world, shells::kCloudShellScale);
   gl_state_cache().apply(PassState{true, false, 1, 0});
   glUseProgram(program.id);
   glUniformMatrix4fv(model_location, 1, GL_FALSE, glm::value_ptr(t.model));

@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "profile/profile.h"
+#include "render/frame_view.h"
 #include "render/passes/shell_params.h"
 #include "render/shader_program.h"
 
@@ -34,7 +35,7 @@ void HazePass::render(const Mesh& sphere, const ActiveCellsPacket& cells) {
   glUniform3fv(inner_color_location, 1, glm::value_ptr(shells::kHazeInnerColor));
   glUniform3fv(outer_color_location, 1, glm::value_ptr(shells::kHazeOuterColor));
   glUniform1f(power_location, shells::kHazePower);
-  glUniform1f(planet_radius_location, shells::kPlanetRadius);
+  glUniform1f(planet_radius_location, kPlanetRadius);
   glUniform1f(atmo_radius_location, shells::kHazeRadius);
   glUniform1f(intensity_location, shells::kHazeIntensity);
   glUniform1f(bloom_boost_location, shells::kHazeBloomBoost);

@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "profile/profile.h"
+#include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/passes/shell_params.h"
 #include "render/shader_program.h"
@@ -25,7 +26,8 @@ MossShellPass::MossShellPass(const AssetStore& assets)
 void MossShellPass::render(const Mesh& sphere, const glm::mat4& world) {
   const profile::CpuScope cpu("render.moss_shell");
   const profile::GpuScope gpu("render.moss_shell");
-  const shells::ShellTransform t = shells::tilted_shell(world, shells::kMossShellScale);
+  // The planet's own model (turn, tilt, radius) at the shell's radius.
+  const LitUniforms t = make_lit_uniforms(world, shells::kMossShellScale);
   gl_state_cache().apply(PassState{true, false, 1, 0});
   glUseProgram(program.id);
   glUniformMatrix4fv(model_location, 1, GL_FALSE, glm::value_ptr(t.model));

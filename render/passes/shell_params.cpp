@@ -7,16 +7,6 @@
 
 namespace zelvo::shells {
 
-ShellTransform tilted_shell(const glm::mat4& world, float scale) {
-  ShellTransform t;
-  t.model = world * glm::scale(glm::rotate(glm::mat4(1.0f), kAxialTilt, glm::vec3(0.0f, 0.0f, 1.0f)),
-                               glm::vec3(scale));
-  // The inverse by cofactors over the determinant: exact enough for the
-  // rotation-and-uniform-scale matrices drawn here.
-  t.normal = glm::transpose(glm::inverse(glm::mat3(t.model)));
-  return t;
-}
-
 glm::mat4 haze_model() { return glm::scale(glm::mat4(1.0f), glm::vec3(kHazeRadius)); }
 
 ShieldTint shield_tint(float danger) {

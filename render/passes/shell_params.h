@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
-#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 namespace zelvo::shells {
 
-// The planet's axial tilt about +Z (23.5 degrees); the planet draw uses it too.
-inline constexpr float kAxialTilt = 0.41015238f;
-inline constexpr float kPlanetRadius = 1.6f;
+// The moss, cloud and shield shells turn and tilt with the planet
+// (make_lit_uniforms at their own radius); the haze does neither. The
+// planet's own radius is kPlanetRadius of render/frame_view.h.
 inline constexpr float kMossShellScale = 1.6038401f;  // just above the ground
 inline constexpr float kCloudShellScale = 1.6048001f;  // just above the moss
 inline constexpr float kShieldRadius = 2.18f;
@@ -32,16 +31,6 @@ inline constexpr float kHazeBloomConcentration = 2.5f;
 
 // Entries of the shield-cell arrays the shaders declare.
 inline constexpr std::int32_t kShellCellCap = 24;
-
-// A model matrix and the matrix that carries its normals.
-struct ShellTransform {
-  glm::mat4 model{1.0f};
-  glm::mat3 normal{1.0f};
-};
-
-// world x Rz(tilt) x S(scale): a tilted sphere of radius `scale` that turns
-// with the planet. The normal matrix is transpose(inverse(mat3(model))).
-ShellTransform tilted_shell(const glm::mat4& world, float scale);
 
 // The haze sphere: centred on the planet, which never moves in render space,
 // and round, so the planet's turn does not matter.

@@ -3,6 +3,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "profile/profile.h"
+#include "render/frame_view.h"
 #include "render/passes/shell_params.h"
 #include "render/shader_program.h"
 
@@ -22,7 +23,8 @@ ShieldPass::ShieldPass(const AssetStore& assets)
 void ShieldPass::render(const Mesh& sphere, const glm::mat4& world, float danger, const ActiveCellsPacket& cells) {
   const profile::CpuScope cpu("render.shield");
   const profile::GpuScope gpu("render.shield");
-  const shells::ShellTransform t = shells::tilted_shell(world, shells::kShieldRadius);
+  // The planet's own model (turn, tilt, radius) at the shell's radius.
+  const LitUniforms t = make_lit_uniforms(world, shells::kShieldRadius);
   const shells::ShieldTint tint = shells::shield_tint(danger);
   // The packet comes from the scene: a count past the arrays would read (and
   // upload) beyond them, so it is clamped here and again in the shaders.

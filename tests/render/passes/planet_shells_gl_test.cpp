@@ -18,6 +18,7 @@
 #include <stb_image_write.h>
 
 #include "render/gl.h"
+#include "render/frame_view.h"
 #include "render/gl_objects.h"
 #include "render/mesh.h"
 #include "render/mesh_builders.h"
@@ -199,7 +200,7 @@ class ShellScene : public ::testing::Test {
 ActiveCellsPacket two_cells(const glm::mat4& world, float now) {
   ActiveCellsPacket p;
   p.count = 2;
-  const glm::mat4 to_render = world * glm::rotate(glm::mat4(1.0f), shells::kAxialTilt, glm::vec3(0, 0, 1));
+  const glm::mat4 to_render = make_lit_uniforms(world, 1.0f).model;
   const SphereMeshData ico = make_icosphere(1.0f, 3);
   const int ids[2] = {17, 18};
   for (int i = 0; i < 2; ++i) {
@@ -214,10 +215,7 @@ ActiveCellsPacket two_cells(const glm::mat4& world, float now) {
 }
 
 TEST_F(ShellScene, EachLayerDrawsWhereItsSphereIsAndNothingNaN) {
-  // The moss shares the planet's vertex stage, which ships with the planet.
-  const bool have_planet_stage = store.entries.count("shader.planet.vert") != 0;
-  std::optional<MossShellPass> moss;
-  if (have_planet_stage) moss.emplace(store);
+  MossShellPass moss(store);
   CloudPass cloud(store);
   ShieldPass shield(store);
   HazePass haze(store);
@@ -231,7 +229,7 @@ TEST_F(ShellScene, EachLayerDrawsWhereItsSphereIsAndNothingNaN) {
     int min_inside_percent;
   } layers[] = {
       // The moss only where something grows, so only part of the disc.
-      {"moss", shells::kMossShellScale, [&] { if (moss) moss->render(*planet, world); }, have_planet_stage ? 3 : 0},
+      {"moss", shells::kMossShellScale, [&] { moss.render(*planet, world); }, 3},
       {"clouds", shells::kCloudShellScale, [&] { cloud.render(*planet, world); }, 20},
       {"shield", shells::kShieldRadius, [&] { shield.render(*shield_mesh, world, 0.5f, cells); }, 95},
       {"haze", shells::kHazeRadius, [&] { haze.render(*planet, cells); }, 60},
@@ -370,8 +368,7 @@ TEST_F(ShellGallery, PlanetWithItsLayersFromSeveralViews) {
     glLinkProgram(stand_in.id);
   }
   SkyboxPass sky(store, 512);
-  std::optional<MossShellPass> moss;
-  if (store.entries.count("shader.planet.vert") != 0) moss.emplace(store);
+  MossShellPass moss(store);
   CloudPass cloud(store);
   ShieldPass shield(store);
   HazePass haze(store);
@@ -410,11 +407,11 @@ TEST_F(ShellGallery, PlanetWithItsLayersFromSeveralViews) {
     sky.render(glm::mat4(1.0f));
     gl_state_cache().apply(PassState{true, true, 0, 0});
     glUseProgram(stand_in.id);
-    const shells::ShellTransform planet_t = shells::tilted_shell(world, shells::kPlanetRadius);
+    const LitUniforms planet_t = make_lit_uniforms(world, kPlanetRadius);
     glUniformMatrix4fv(glGetUniformLocation(stand_in.id, "uModel"), 1, GL_FALSE, glm::value_ptr(planet_t.model));
     glBindVertexArray(planet->vao.id);
     glDrawElements(GL_TRIANGLES, planet->index_count, GL_UNSIGNED_INT, nullptr);
-    if (moss) moss->render(*planet, world);
+    moss.render(*planet, world);
     cloud.render(*planet, world);
     shield.render(*shield_mesh, world, v.danger, cells);
     if (glm::length(v.eye) > shells::kHazeRadius) haze.render(*planet, cells);
