@@ -307,6 +307,44 @@ TEST_F(ShellScene, SceneValuesReachTheShieldAndTheHaze) {
   EXPECT_GT(limb, 3.0f * centre);
 }
 
+// Every layer is drawn with culling off, so seen from outside its far half
+// would lay a second, brighter film over the near one. A depth wall through
+// the planet's centre hides that far half: each layer must look the same
+// with and without the wall.
+TEST_F(ShellScene, NoLayerAddsItsFarHalf) {
+  MossShellPass moss(store);
+  CloudPass cloud(store);
+  ShieldPass shield(store);
+  HazePass haze(store);
+  const glm::mat4 world = glm::rotate(glm::mat4(1.0f), 0.4f, glm::vec3(0.0f, 1.0f, 0.0f));
+  const ActiveCellsPacket cells = two_cells(world, 10.0f);
+  // The window depth of the plane through the centre, facing the camera.
+  const glm::vec4 centre = camera.proj * camera.view * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  const float wall = centre.z / centre.w * 0.5f + 0.5f;
+
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+  } layers[] = {
+      {"moss", [&] { moss.render(*planet, world); }},
+      {"clouds", [&] { cloud.render(*planet, world); }},
+      {"shield", [&] { shield.render(*shield_mesh, world, 0.5f, cells); }},
+      {"haze", [&] { haze.render(*planet, cells); }},
+  };
+  for (const auto& layer : layers) {
+    begin();
+    layer.draw();
+    const std::vector<float> open = read();
+    begin();
+    glClearNamedFramebufferfv(gl->fbo.id, GL_DEPTH, 0, &wall);
+    layer.draw();
+    const std::vector<float> walled = read();
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) differ += std::fabs(open[i] - walled[i]) > 1e-4f ? 1 : 0;
+    EXPECT_EQ(differ, 0u) << layer.name << " draws its far half";
+  }
+}
+
 // ---- opt-in pictures ------------------------------------------------------
 
 // A plain lit planet under the layers (the game's planet has its own pass):
