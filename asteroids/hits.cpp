@@ -1,6 +1,7 @@
 #include "asteroids/hits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,11 @@ constexpr float kWoundDepthCap = 0.15f;
 // Cell coordinates the 21-bit key fields can tell apart.
 constexpr std::int32_t kGridMin = -(1 << 20);
 constexpr std::int32_t kGridMax = (1 << 20) - 1;
+constexpr std::uint64_t kKeyFieldMask = 0x1FFFFF;
+
+// Below this many entries every query is cheaper as a scan of the entries, so
+// the bucket-ordered copy is not built.
+constexpr std::size_t kBucketLayoutMinEntries = 256;
 
 struct DamageCell {
   float base;
@@ -80,35 +86,109 @@ void rebuild_asteroid_grid(AsteroidSpatialHash& hash, const AsteroidPool& live) 
     hash.entries.push_back(SpatialHashEntry{key, static_cast<std::uint32_t>(i), hash.heads[bucket]});
     hash.heads[bucket] = static_cast<std::int32_t>(hash.entries.size() - 1);
   }
+
+  // Counting sort by bucket; entries are visited in ascending index order, so
+  // each bucket's run stays ascending.
+  if (hash.entries.size() < kBucketLayoutMinEntries) {
+    hash.bucket_begin.clear();
+    hash.small_cells.clear();
+    for (const SpatialHashEntry& e : hash.entries) {
+      hash.small_cells.push_back(SpatialHashCell{static_cast<std::uint32_t>(e.key & kKeyFieldMask),
+                                                 static_cast<std::uint32_t>((e.key >> 21) & kKeyFieldMask),
+                                                 static_cast<std::uint32_t>((e.key >> 42) & kKeyFieldMask), e.index});
+    }
+    return;
+  }
+  hash.small_cells.clear();
+  std::vector<std::uint32_t>& begin = hash.bucket_begin;
+  begin.assign(AsteroidSpatialHash::kBucketCount + 1, 0u);
+  for (const SpatialHashEntry& e : hash.entries) ++begin[detail::asteroid_cell_bucket(e.key) + 1];
+  for (std::size_t b = 1; b <= AsteroidSpatialHash::kBucketCount; ++b) begin[b] += begin[b - 1];
+  hash.bucket_keys.resize(hash.entries.size());
+  hash.bucket_indices.resize(hash.entries.size());
+  for (const SpatialHashEntry& e : hash.entries) {
+    const std::uint32_t slot = begin[detail::asteroid_cell_bucket(e.key)]++;
+    hash.bucket_keys[slot] = e.key;
+    hash.bucket_indices[slot] = e.index;
+  }
+  // Each offset now holds the end of its bucket: shift them back to starts.
+  for (std::size_t b = AsteroidSpatialHash::kBucketCount; b > 0; --b) begin[b] = begin[b - 1];
+  begin[0] = 0;
 }
 
+namespace {
+
+// A shot's box of cells, as ranges of the key fields. Key fields of cells in
+// the grid's range grow with the cell, so "the key is one of the box's cells"
+// is the same as "each field lies in the box's range" on every axis.
+struct KeyBox {
+  std::uint64_t lo[3];
+  std::uint64_t span[3];  // hi - lo
+
+  bool holds(std::uint64_t key) const {
+    return ((key & kKeyFieldMask) - lo[0] <= span[0]) & (((key >> 21) & kKeyFieldMask) - lo[1] <= span[1]) &
+           (((key >> 42) & kKeyFieldMask) - lo[2] <= span[2]);
+  }
+};
+
+// Filters the entries (or their unpacked copy for a small pool), which are in
+// ascending index order, so the result needs no sort. Writes every index and
+// moves the end on only for those in the box: no branch to mispredict on a
+// crowded field.
+void scan_entries_in_box(const AsteroidSpatialHash& hash, const KeyBox& box, std::vector<std::uint32_t>& out) {
+  std::size_t n = 0;
+  if (hash.small_cells.size() != hash.entries.size()) {
+    out.resize(hash.entries.size());
+    std::uint32_t* dst = out.data();
+    for (const SpatialHashEntry& e : hash.entries) {
+      dst[n] = e.index;
+      n += box.holds(e.key) ? 1u : 0u;
+    }
+    out.resize(n);
+    return;
+  }
+  out.resize(hash.small_cells.size());
+  std::uint32_t* dst = out.data();
+  const auto lx = static_cast<std::uint32_t>(box.lo[0]), sx = static_cast<std::uint32_t>(box.span[0]);
+  const auto ly = static_cast<std::uint32_t>(box.lo[1]), sy = static_cast<std::uint32_t>(box.span[1]);
+  const auto lz = static_cast<std::uint32_t>(box.lo[2]), sz = static_cast<std::uint32_t>(box.span[2]);
+  for (const SpatialHashCell& c : hash.small_cells) {
+    dst[n] = c.index;
+    n += ((c.x - lx <= sx) & (c.y - ly <= sy) & (c.z - lz <= sz)) ? 1u : 0u;
+  }
+  out.resize(n);
+}
+
+// Rough cost of looking one cell up in the buckets, counted in entries a
+// plain scan filters in the same time. Below that ratio the scan is cheaper.
+constexpr double kCellCostInEntries = 6.0;
+
+}  // namespace
+
 // The asteroids whose centres lie in the box the shot's segment can reach,
-// ascending. A box that the key fields cannot represent, or that holds more
-// cells than there are asteroids to scan, takes every entered asteroid
-// instead: those outside the box fail the swept test anyway, so the hits are
-// the same, and the cell loop can never run away on a huge position.
+// ascending. A box that the key fields cannot represent takes every entered
+// asteroid instead: those outside the box fail the swept test anyway, and the
+// cell loop can never run away on a huge position. A box of many cells for
+// few asteroids filters the entries directly, which gives the same list.
 void gather_asteroid_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b,
                                 std::vector<std::uint32_t>& out) {
   out.clear();
+  if (hash.entries.empty()) return;
   const float m = kAsteroidHitMargin + hash.max_radius;
   const glm::vec3 lo = glm::min(a, b) - m;
   const glm::vec3 hi = glm::max(a, b) + m;
   const glm::vec3 lo_cell = glm::floor(2.0f * lo);
   const glm::vec3 hi_cell = glm::floor(2.0f * hi);
-  bool scan_all = false;
   double cells = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
     const float l = lo_cell[axis];
     const float h = hi_cell[axis];
     if (!(l >= static_cast<float>(kGridMin) && h <= static_cast<float>(kGridMax))) {
-      scan_all = true;
-      break;
+      out.reserve(hash.entries.size());
+      for (const SpatialHashEntry& e : hash.entries) out.push_back(e.index);
+      return;  // entered in ascending index order
     }
     cells *= static_cast<double>(h) - static_cast<double>(l) + 1.0;
-  }
-  if (scan_all || cells > static_cast<double>(hash.entries.size() + 64)) {
-    for (const SpatialHashEntry& e : hash.entries) out.push_back(e.index);
-    return;  // entered in ascending index order
   }
   const auto x0 = static_cast<std::int32_t>(lo_cell.x);
   const auto y0 = static_cast<std::int32_t>(lo_cell.y);
@@ -116,19 +196,58 @@ void gather_asteroid_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, gl
   const auto x1 = static_cast<std::int32_t>(hi_cell.x);
   const auto y1 = static_cast<std::int32_t>(hi_cell.y);
   const auto z1 = static_cast<std::int32_t>(hi_cell.z);
+  if (hash.bucket_begin.empty() || cells * kCellCostInEntries >= static_cast<double>(hash.entries.size())) {
+    const std::uint64_t lo_key = asteroid_cell_key(x0, y0, z0);
+    const std::uint64_t hi_key = asteroid_cell_key(x1, y1, z1);
+    KeyBox box{};
+    for (int axis = 0; axis < 3; ++axis) {
+      box.lo[axis] = (lo_key >> (21 * axis)) & kKeyFieldMask;
+      box.span[axis] = ((hi_key >> (21 * axis)) & kKeyFieldMask) - box.lo[axis];
+    }
+    scan_entries_in_box(hash, box, out);
+    return;
+  }
+
+  // A cell's entries are those of its bucket with its key. The cells' runs
+  // interleave, so the list needs ordering at the end.
   for (std::int32_t z = z0; z <= z1; ++z) {
     for (std::int32_t y = y0; y <= y1; ++y) {
       for (std::int32_t x = x0; x <= x1; ++x) {
-        const std::uint64_t key = detail::asteroid_cell_key(x, y, z);
-        for (std::int32_t e = hash.heads[detail::asteroid_cell_bucket(key)]; e >= 0;
-             e = hash.entries[static_cast<std::size_t>(e)].next) {
-          const SpatialHashEntry& entry = hash.entries[static_cast<std::size_t>(e)];
-          if (entry.key == key) out.push_back(entry.index);
-        }
+        const std::uint64_t key = asteroid_cell_key(x, y, z);
+        const std::size_t bucket = asteroid_cell_bucket(key);
+        const std::uint32_t end = hash.bucket_begin[bucket + 1];
+        for (std::uint32_t k = hash.bucket_begin[bucket]; k < end; ++k)
+          if (hash.bucket_keys[k] == key) out.push_back(hash.bucket_indices[k]);
       }
     }
   }
-  std::sort(out.begin(), out.end());
+  // A short list sorts quickly; a long one is put in order through a bit set
+  // over the pool, read back word by word and cleared as it is read.
+  const std::size_t words = (static_cast<std::size_t>(hash.entries.back().index) >> 6) + 1;
+  if (out.size() * 8 < words) {
+    std::sort(out.begin(), out.end());
+    return;
+  }
+  thread_local std::vector<std::uint64_t> marks;
+  if (marks.size() < words) marks.resize(words, 0);
+  std::uint64_t* mark = marks.data();
+  std::size_t first_word = words;
+  std::size_t last_word = 0;
+  for (const std::uint32_t index : out) {
+    const std::size_t w = index >> 6;
+    mark[w] |= std::uint64_t{1} << (index & 63u);
+    first_word = std::min(first_word, w);
+    last_word = std::max(last_word, w);
+  }
+  std::uint32_t* dst = out.data();
+  for (std::size_t w = first_word; w <= last_word && w < words; ++w) {
+    std::uint64_t bits = mark[w];
+    mark[w] = 0;
+    while (bits != 0) {
+      *dst++ = static_cast<std::uint32_t>((w << 6) + static_cast<std::size_t>(std::countr_zero(bits)));
+      bits &= bits - 1;
+    }
+  }
 }
 
 }  // namespace detail
@@ -317,6 +436,16 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& shots, Ast
                                              ParticlePool& particles, ShockwavePool& shockwaves, std::mt19937& rng,
                                              AsteroidPool& staging, std::vector<PickupSpawn>& pickups, float heat_cap,
                                              bool no_damage) {
+  return detail::resolve_projectile_asteroid_hits_with(detail::gather_asteroid_candidates, shots, live, particles,
+                                                       shockwaves, rng, staging, pickups, heat_cap, no_damage);
+}
+
+std::size_t detail::resolve_projectile_asteroid_hits_with(AsteroidCandidateGather gather,
+                                                          std::vector<Projectile>& shots, AsteroidPool& live,
+                                                          ParticlePool& particles, ShockwavePool& shockwaves,
+                                                          std::mt19937& rng, AsteroidPool& staging,
+                                                          std::vector<PickupSpawn>& pickups, float heat_cap,
+                                                          bool no_damage) {
   if (shots.empty() || live.empty()) return 0;
   staging.clear();
 
@@ -335,7 +464,7 @@ std::size_t resolve_projectile_asteroid_hits(std::vector<Projectile>& shots, Ast
     const glm::vec3 a = shot.previous_position;
     const glm::vec3 b = shot.position;
     if (!finite(a) || !finite(b)) continue;
-    detail::gather_asteroid_candidates(hash, a, b, candidates);
+    gather(hash, a, b, candidates);
 
     for (const std::uint32_t ci : candidates) {
       const std::size_t i = ci;

@@ -31,12 +31,28 @@ struct SpatialHashEntry {
   std::int32_t next = -1;   // next entry of the same bucket, -1 at the end
 };
 
+// An entry's key fields and pool index, for pools small enough to scan.
+struct SpatialHashCell {
+  std::uint32_t x = 0, y = 0, z = 0;
+  std::uint32_t index = 0;
+};
+
 // Uniform grid of asteroid centres, cells of edge 0.5, chained buckets.
 struct AsteroidSpatialHash {
   static constexpr std::size_t kBucketCount = 8192;
   std::array<std::int32_t, kBucketCount> heads;
   std::vector<SpatialHashEntry> entries;
   float max_radius = 0.0f;
+  // The same entries grouped by bucket, ascending index within each bucket,
+  // so that a query reads each bucket in order instead of chasing its chain
+  // through the whole entry list. Built only for pools large enough to be
+  // queried by cell (`bucket_begin` is empty otherwise).
+  std::vector<std::uint32_t> bucket_begin;  // kBucketCount + 1 offsets
+  std::vector<std::uint64_t> bucket_keys;
+  std::vector<std::uint32_t> bucket_indices;
+  // The entries of a pool too small for the bucket-ordered copy, unpacked
+  // for the scan that serves its queries (empty for larger pools).
+  std::vector<SpatialHashCell> small_cells;
 
   AsteroidSpatialHash() { heads.fill(-1); }
 };
@@ -56,10 +72,21 @@ void rebuild_asteroid_grid(AsteroidSpatialHash& hash, const AsteroidPool& live);
 void gather_asteroid_candidates(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b,
                                 std::vector<std::uint32_t>& out);
 
+// A broad phase: fills `out` with the ascending pool indices a shot from a to b
+// tests, from the grid built at the start of the pass.
+using AsteroidCandidateGather = void (*)(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b,
+                                         std::vector<std::uint32_t>& out);
+
 // Merges one hit (unit body-frame direction) into a wound list, keeping at
 // most six wounds.
 void record_wound_into(std::vector<AsteroidWound>& wounds, glm::vec3 dir, float radius, float weight,
                        float depth_increment);
+// The whole hit pass below with another broad phase, so it can be checked
+// against a plain one; the pass itself uses gather_asteroid_candidates.
+std::size_t resolve_projectile_asteroid_hits_with(AsteroidCandidateGather gather, std::vector<Projectile>& shots,
+                                                  AsteroidPool& live, ParticlePool& particles,
+                                                  ShockwavePool& shockwaves, std::mt19937& rng, AsteroidPool& staging,
+                                                  std::vector<PickupSpawn>& pickups, float heat_cap, bool no_damage);
 }  // namespace detail
 
 // First contact of the segment a -> b with the sphere of radius + 0.04 about

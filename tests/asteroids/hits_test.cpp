@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -515,6 +517,211 @@ TEST(HitPass, GridFindsTheSameHitsAsTestingEveryAsteroid) {
   }
   s.run();
   EXPECT_EQ(s.live.hp, expected_hp);
+}
+
+
+// The box rule written plainly, as a scan would apply it: on each axis the key
+// fields of the cells from floor(2 (min - m)) to floor(2 (max + m)); a box that
+// reaches past the 21-bit cell range takes every entered asteroid.
+struct BoxFields {
+  bool all = false;
+  std::int64_t lo[3] = {};
+  std::int64_t hi[3] = {};
+
+  bool holds(const std::int64_t field[3]) const {
+    if (all) return true;
+    for (int axis = 0; axis < 3; ++axis)
+      if (field[axis] < lo[axis] || field[axis] > hi[axis]) return false;
+    return true;
+  }
+};
+
+BoxFields box_fields(glm::vec3 a, glm::vec3 b, float max_radius) {
+  const float m = 0.04f + max_radius;
+  BoxFields box;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float l = std::floor(2.0f * (std::min(a[axis], b[axis]) - m));
+    const float h = std::floor(2.0f * (std::max(a[axis], b[axis]) + m));
+    if (!(l >= -1048576.0f && h <= 1048575.0f)) {
+      box.all = true;
+      return box;
+    }
+    box.lo[axis] = static_cast<std::int64_t>(l) + 1048576;
+    box.hi[axis] = static_cast<std::int64_t>(h) + 1048576;
+  }
+  return box;
+}
+
+// A full scan over the grid's own entries (their keys hold the cells of the
+// centres when the pass began), in index order.
+void scan_gather(const AsteroidSpatialHash& hash, glm::vec3 a, glm::vec3 b, std::vector<std::uint32_t>& out) {
+  out.clear();
+  const BoxFields box = box_fields(a, b, hash.max_radius);
+  std::vector<std::uint32_t> found;
+  for (const SpatialHashEntry& e : hash.entries) {
+    const std::int64_t field[3] = {static_cast<std::int64_t>(e.key & 0x1FFFFF),
+                                   static_cast<std::int64_t>((e.key >> 21) & 0x1FFFFF),
+                                   static_cast<std::int64_t>((e.key >> 42) & 0x1FFFFF)};
+    if (box.holds(field)) found.push_back(e.index);
+  }
+  std::sort(found.begin(), found.end());
+  out = found;
+}
+
+enum class Layout { Shell, Spread, Clump };
+
+// Seeded fields of many sizes (around the sizes where the grid changes how it
+// answers), on the shell, spread out or crowded into a few cells.
+AsteroidPool seeded_field(std::uint32_t seed, int count, Layout layout) {
+  std::mt19937 rng(seed);
+  AsteroidPool pool;
+  for (int k = 0; k < count; ++k) {
+    AsteroidSpec spec;
+    spec.state = AsteroidState::Orbiting;
+    spec.material = static_cast<AsteroidMaterial>(k % 3);
+    spec.radius = uniform_float(rng, 0.05f, 0.5f);
+    spec.direction = random_unit_direction(rng);
+    spec.toughness = 0.4f;
+    spec.flags = (k % 5 == 0 ? asteroid_flag(AsteroidFlags::SplitsOnKill) : 0u) |
+                 (k % 7 == 0 ? asteroid_flag(AsteroidFlags::Shielded) : 0u);
+    spawn_asteroid(pool, spec, rng);
+    if (layout == Layout::Spread) {
+      pool.position.back() = uniform_float(rng, 0.0f, 6.0f) * random_unit_direction(rng);
+    } else if (layout == Layout::Clump) {
+      pool.position.back() = glm::vec3(uniform_float(rng, -0.6f, 0.6f), 2.48f + uniform_float(rng, -0.3f, 0.3f),
+                                       uniform_float(rng, -0.6f, 0.6f));
+    }
+  }
+  return pool;
+}
+
+Projectile seeded_shot(std::mt19937& rng, const AsteroidPool& pool, int k) {
+  Projectile p;
+  p.weapon = static_cast<WeaponType>(k % 3);
+  p.pierce = static_cast<std::int8_t>(k % 4 == 0 ? 2 : 0);
+  p.life = 1.0f;
+  // Most shots aim at a body; some are long, some did not move.
+  const glm::vec3 near = pool.position[static_cast<std::size_t>(k) % pool.size()];
+  const glm::vec3 start = near + uniform_float(rng, 0.0f, 0.8f) * random_unit_direction(rng);
+  const float length = k % 13 == 0 ? uniform_float(rng, 2.0f, 30.0f) : k % 17 == 0 ? 0.0f : uniform_float(rng, 0.0f, 0.6f);
+  p.previous_position = start;
+  p.position = start + length * random_unit_direction(rng);
+  return p;
+}
+
+TEST(AsteroidGrid, CandidatesAreExactlyTheCentresInTheShotsCellBox) {
+  // Against a scan of the pool that applies the box rule to the centres: the
+  // same indices in the same order, for pools small and large, dense and
+  // sparse, shots short, long and still, and a few bodies beyond the grid's
+  // range whose cells share key fields with cells near the planet.
+  const int sizes[] = {1, 20, 70, 255, 256, 700, 3000};
+  const Layout layouts[] = {Layout::Shell, Layout::Spread, Layout::Clump};
+  std::uint32_t seed = 0;
+  for (const int count : sizes) {
+    for (const Layout layout : layouts) {
+      ++seed;
+      SCOPED_TRACE(testing::Message() << count << " bodies, layout " << static_cast<int>(layout));
+      AsteroidPool pool = seeded_field(seed, count, layout);
+      if (count > 4) {
+        pool.radius[1] = -1.0f;                      // killed: never a candidate
+        pool.position[2] = {-0.5f, 2.5f, 0.0f};      // on cell boundaries
+        pool.position[3] = {600000.0f, 2.5f, 0.0f};  // past the grid on x
+      }
+      AsteroidSpatialHash hash;
+      detail::rebuild_asteroid_grid(hash, pool);
+      std::mt19937 rng(seed * 31u);
+      std::vector<std::uint32_t> got;
+      std::vector<std::uint32_t> want;
+      for (int k = 0; k < 200; ++k) {
+        const Projectile shot = seeded_shot(rng, pool, k);
+        detail::gather_asteroid_candidates(hash, shot.previous_position, shot.position, got);
+        const BoxFields box = box_fields(shot.previous_position, shot.position, hash.max_radius);
+        want.clear();
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+          if (!(pool.radius[i] > 0.0f)) continue;
+          std::int64_t field[3];
+          for (int axis = 0; axis < 3; ++axis)
+            field[axis] = (static_cast<std::int64_t>(std::floor(2.0f * pool.position[i][axis])) + 1048576) & 0x1FFFFF;
+          if (box.holds(field)) want.push_back(static_cast<std::uint32_t>(i));
+        }
+        ASSERT_EQ(got, want) << "shot " << k;
+      }
+    }
+  }
+}
+
+// Everything a pass leaves behind, for comparing two passes.
+void expect_same_outcome(const Scene& a, const Scene& b);
+
+TEST(HitPass, TheGridPlaysExactlyLikeAFullScan) {
+  // Whole passes over seeded fields, three in a row so that kills, splits and
+  // appended chunks change the pool between them: the grid's pass and a pass
+  // that scans every entry with the same box rule hit, kill, draw and emit
+  // exactly the same.
+  const int sizes[] = {70, 400, 1500};
+  const Layout layouts[] = {Layout::Shell, Layout::Spread, Layout::Clump};
+  std::uint32_t seed = 100;
+  for (const int count : sizes) {
+    for (const Layout layout : layouts) {
+      ++seed;
+      SCOPED_TRACE(testing::Message() << count << " bodies, layout " << static_cast<int>(layout));
+      Scene grid;
+      grid.live = seeded_field(seed, count, layout);
+      grid.rng.seed(seed);
+      Scene scan = grid;
+      std::mt19937 shots(seed * 7u);
+      std::size_t kills = 0;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (int k = 0; k < 150; ++k) grid.shots.push_back(seeded_shot(shots, grid.live, k));
+        scan.shots = grid.shots;
+        const std::size_t grid_kills = grid.run();
+        const std::size_t scan_kills = detail::resolve_projectile_asteroid_hits_with(
+            scan_gather, scan.shots, scan.live, scan.particles, scan.shockwaves, scan.rng, scan.staging, scan.drops,
+            3.0f, false);
+        ASSERT_EQ(grid_kills, scan_kills) << "pass " << pass;
+        kills += grid_kills;
+        expect_same_outcome(grid, scan);
+        if (HasFailure()) return;
+      }
+      EXPECT_GT(kills, 0u) << "the fields must see kills to test them";
+    }
+  }
+}
+
+void expect_same_outcome(const Scene& a, const Scene& b) {
+  EXPECT_TRUE(a.rng == b.rng) << "random draws differ";
+  ASSERT_EQ(a.live.size(), b.live.size());
+  EXPECT_EQ(a.live.position, b.live.position);
+  EXPECT_EQ(a.live.radius, b.live.radius);
+  EXPECT_EQ(a.live.hp, b.live.hp);
+  EXPECT_EQ(a.live.heat, b.live.heat);
+  EXPECT_EQ(a.live.shield_charges, b.live.shield_charges);
+  EXPECT_EQ(a.live.hit_flash, b.live.hit_flash);
+  for (std::size_t i = 0; i < a.live.size(); ++i) {
+    ASSERT_EQ(a.live.wounds[i].size(), b.live.wounds[i].size()) << i;
+    for (std::size_t w = 0; w < a.live.wounds[i].size(); ++w) {
+      EXPECT_EQ(a.live.wounds[i][w].dir, b.live.wounds[i][w].dir);
+      EXPECT_EQ(a.live.wounds[i][w].weight, b.live.wounds[i][w].weight);
+    }
+    ASSERT_EQ(a.live.lobes[i].size(), b.live.lobes[i].size()) << i;
+    for (std::size_t l = 0; l < a.live.lobes[i].size(); ++l) {
+      EXPECT_EQ(a.live.lobes[i][l].hp, b.live.lobes[i][l].hp);
+      EXPECT_EQ(a.live.lobes[i][l].wounds.size(), b.live.lobes[i][l].wounds.size());
+    }
+  }
+  ASSERT_EQ(a.particles.items.size(), b.particles.items.size());
+  for (std::size_t k = 0; k < a.particles.items.size(); ++k) {
+    EXPECT_EQ(a.particles.items[k].position, b.particles.items[k].position);
+    EXPECT_EQ(a.particles.items[k].velocity, b.particles.items[k].velocity);
+    EXPECT_EQ(a.particles.items[k].color, b.particles.items[k].color);
+  }
+  EXPECT_EQ(a.shockwaves.items.size(), b.shockwaves.items.size());
+  EXPECT_EQ(a.drops.size(), b.drops.size());
+  ASSERT_EQ(a.shots.size(), b.shots.size());
+  for (std::size_t k = 0; k < a.shots.size(); ++k) {
+    EXPECT_EQ(a.shots[k].life, b.shots[k].life);
+    EXPECT_EQ(a.shots[k].pierce, b.shots[k].pierce);
+  }
 }
 
 }  // namespace
