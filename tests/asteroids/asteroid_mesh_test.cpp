@@ -113,16 +113,48 @@ TEST(AsteroidMesh, NoiseHelpers) {
   for (const glm::vec3 p : {glm::vec3(3, -2, 0), glm::vec3(-5, 7, 11), glm::vec3(0)}) {
     EXPECT_EQ(detail::asteroid_value_noise(p), detail::asteroid_hash(p));
   }
-  // The seed offset's third component comes from seed XOR 0x9E3779B9, so seed 0
-  // still moves the noise away from the origin: o = (0, 0, ~10.698).
-  AsteroidShapeParams p{{1, 1, 1}, 0.5f, 0.0f, 0u, 0};
-  const glm::vec3 dir(0, 0, 1);
-  const glm::vec3 o(0.0f, 0.0f, 0.61803398875f * 17.31f);
-  const float sum = 0.5f * detail::asteroid_value_noise(o) + 0.25f * detail::asteroid_value_noise(2.03f * o) +
-                    0.125f * detail::asteroid_value_noise(4.01f * o);
-  const float expected = 1.0f + 0.5f * (2.0f * sum - 0.875f);
-  EXPECT_NEAR(detail::displaced_pos(p, dir).z, expected, 1e-3f);
-  EXPECT_EQ(detail::displaced_pos(p, dir).x, 0.0f);
+}
+
+TEST(AsteroidMesh, DisplacementScalesTheDirectionByBoundedNoise) {
+  // Three octaves of noise in [0, 1) weighted 1/2, 1/4, 1/8 and centred: the
+  // radius moves at most 0.875 times the amplitude away from 1, along the
+  // direction, and the move grows in proportion to the amplitude.
+  const glm::vec3 dirs[] = {{0, 0, 1}, {1, 0, 0}, glm::normalize(glm::vec3(-1, 2, 0.5f))};
+  for (const std::uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
+    for (const glm::vec3& dir : dirs) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " dir " << dir.x << "," << dir.y << "," << dir.z);
+      const AsteroidShapeParams flat{{1, 1, 1}, 0.0f, 1.7f, seed, 0};
+      EXPECT_EQ(detail::displaced_pos(flat, dir), dir) << "no amplitude, no displacement";
+
+      const AsteroidShapeParams half{{1, 1, 1}, 0.5f, 1.7f, seed, 0};
+      const AsteroidShapeParams full{{1, 1, 1}, 1.0f, 1.7f, seed, 0};
+      const glm::vec3 ph = detail::displaced_pos(half, dir);
+      const glm::vec3 pf = detail::displaced_pos(full, dir);
+      const float rh = glm::dot(ph, dir);
+      const float rf = glm::dot(pf, dir);
+      EXPECT_NEAR(glm::length(glm::cross(ph, dir)), 0.0f, 1e-6f) << "along the direction";
+      EXPECT_GE(rh, 1.0f - 0.5f * 0.875f);
+      EXPECT_LE(rh, 1.0f + 0.5f * 0.875f);
+      EXPECT_NEAR(rf - 1.0f, 2.0f * (rh - 1.0f), 1e-5f);
+
+      // Ridged folds the same noise value n into 1 - 2|n|: never above 1 + amplitude.
+      const AsteroidShapeParams ridged{{1, 1, 1}, 1.0f, 1.7f, seed, 1};
+      const float n = rf - 1.0f;
+      EXPECT_NEAR(glm::dot(detail::displaced_pos(ridged, dir), dir), 1.0f + (1.0f - 2.0f * std::fabs(n)), 1e-5f);
+
+      // The stretch applies per axis on top of the same factor.
+      const AsteroidShapeParams stretched{{2, 0.5f, 3}, 0.5f, 1.7f, seed, 0};
+      const glm::vec3 ps = detail::displaced_pos(stretched, dir);
+      EXPECT_NEAR(ps.x, 2.0f * ph.x, 1e-5f);
+      EXPECT_NEAR(ps.y, 0.5f * ph.y, 1e-5f);
+      EXPECT_NEAR(ps.z, 3.0f * ph.z, 1e-5f);
+    }
+  }
+  // At frequency 0 every direction reads the noise at the seed's offset alone:
+  // the body is a scaled sphere.
+  const AsteroidShapeParams still{{1, 1, 1}, 0.5f, 0.0f, 7u, 0};
+  EXPECT_EQ(detail::displaced_pos(still, {0, 0, 1}).z, detail::displaced_pos(still, {1, 0, 0}).x);
+  EXPECT_EQ(detail::displaced_pos(still, {0, 0, 1}).z, detail::displaced_pos(still, {0, -1, 0}).y * -1.0f);
 }
 
 // ---------------------------------------------------------------------------

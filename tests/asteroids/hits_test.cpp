@@ -196,15 +196,20 @@ TEST(AsteroidGrid, CellKeysAndBuckets) {
   EXPECT_EQ(detail::asteroid_cell_coord(-0.01f), -1);
   EXPECT_EQ(detail::asteroid_cell_coord(std::numeric_limits<float>::quiet_NaN()), 0);
   EXPECT_EQ(detail::asteroid_cell_coord(1e30f), std::numeric_limits<std::int32_t>::max());
-  const std::uint64_t mid = 1u << 20;
-  EXPECT_EQ(detail::asteroid_cell_key(0, 0, 0), mid | (mid << 21) | (mid << 42));
-  EXPECT_EQ(detail::asteroid_cell_key(-(1 << 20), 0, 0), (mid << 21) | (mid << 42));
-  EXPECT_EQ(detail::asteroid_cell_key(1, 2, 3), (mid + 1) | ((mid + 2) << 21) | ((mid + 3) << 42));
-  const std::uint64_t five = 5;
-  std::uint64_t h = five ^ (five >> 33);
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  EXPECT_EQ(detail::asteroid_cell_bucket(5), h & 8191u);
+  // Keys worked by hand: each field is the cell plus 2^20 (0x100000), x in
+  // bits 0-20, y in 21-41, z in 42-62.
+  EXPECT_EQ(detail::asteroid_cell_key(0, 0, 0), 0x4000020000100000ull);
+  EXPECT_EQ(detail::asteroid_cell_key(-(1 << 20), 0, 0), 0x4000020000000000ull);
+  EXPECT_EQ(detail::asteroid_cell_key(1, 2, 3), 0x40000e0000500001ull);
+  EXPECT_EQ(detail::asteroid_cell_key(-1, -1, -1), 0x3ffffdffffefffffull);
+  // Buckets worked by hand. Key 5: 5 >> 33 is 0; 5 * 0xff51afd7ed558ccd wraps
+  // to 0xfc986f37a2abc001; xor with its top 31 bits (0x7e4c379b) gives
+  // 0xfc986f37dce7f79a, whose low 13 bits are 0x179a = 6042.
+  EXPECT_EQ(detail::asteroid_cell_bucket(5), 6042u);
+  // Key of cell (1, 2, 3): 0x40000e0000500001 ^ 0x20000700 = 0x40000e0020500701;
+  // times the constant: 0x19f8a9aae43f27cd; xor 0xcfc54d5: ...e8c37318, low 13
+  // bits 0x1318 = 4888.
+  EXPECT_EQ(detail::asteroid_cell_bucket(0x40000e0000500001ull), 4888u);
   EXPECT_LT(detail::asteroid_cell_bucket(~0ull), 8192u);
 }
 
