@@ -466,17 +466,34 @@ TEST(Turret, FiresInItsFirstStepAlongItsAimThenEveryFourTenths) {
   w.step(0.01f);
   ASSERT_EQ(w.shots.items.size(), 1u);
   const EnemyProjectile& s = w.shots.items[0];
-  const float aim = 0.3f + 0.55f * 0.01f;
-  const detail::TangentBasis b = detail::enemy_tangent_basis(w.e().position);
-  const glm::vec3 d = b.t1 * std::cos(aim) + b.t2 * std::sin(aim);
-  const glm::vec3 muzzle = w.e().position + 0.2f * d;  // hit radius 0.16 + 0.04
-  EXPECT_NEAR(glm::distance(s.position, muzzle), 0.0f, 1e-6f);
+  // The muzzle sits on the tangent plane at the turret, hit radius 0.16 + 0.04
+  // out, and the shot leaves along it.
+  const glm::vec3 out = s.position - w.e().position;
+  EXPECT_NEAR(glm::length(out), 0.2f, 1e-6f);
+  EXPECT_NEAR(glm::dot(out, glm::normalize(w.e().position)), 0.0f, 1e-6f);
   EXPECT_EQ(s.previous_position, s.position);
   EXPECT_FLOAT_EQ(s.life, 2.6f);
   EXPECT_EQ(s.gravity_hold, 1e9f);
   EXPECT_NEAR(glm::length(s.velocity), 1.6f, 1e-5f);
-  EXPECT_GT(glm::dot(glm::normalize(s.velocity), d), 0.99f);
-  EXPECT_NEAR(s.angular_speed, 1.6f / glm::length(muzzle), 1e-6f);
+  EXPECT_GT(glm::dot(glm::normalize(s.velocity), glm::normalize(out)), 0.99f);
+  EXPECT_NEAR(s.angular_speed, 1.6f / glm::length(s.position), 1e-6f);
+  // The aim is an angle on that plane: a turret a quarter turn further round
+  // fires at right angles, and the turn runs the same way at any start.
+  const auto muzzle_out = [](float aim) {
+    World other;
+    Enemy& turret = other.add(EnemyArchetype::Turret, {kShell, 0.0f, 0.0f});
+    turret.aim = aim;
+    other.step(0.01f);
+    return other.shots.items.empty() ? glm::vec3(0.0f) : other.shots.items[0].position - other.e().position;
+  };
+  const glm::vec3 quarter = muzzle_out(0.3f + 1.5707964f);
+  EXPECT_NEAR(glm::dot(out, quarter), 0.0f, 1e-6f);
+  EXPECT_NEAR(glm::length(quarter), 0.2f, 1e-6f);
+  const glm::vec3 half = muzzle_out(0.3f + 3.1415927f);
+  EXPECT_NEAR(glm::distance(half, -out), 0.0f, 1e-6f);
+  const glm::vec3 turn = glm::cross(out, quarter);
+  const glm::vec3 turn_later = glm::cross(quarter, half);
+  EXPECT_GT(glm::dot(turn, turn_later), 0.0f);
   EXPECT_NEAR(w.e().fire_timer, 0.39f, 1e-6f);
 
   // The glow (timer 0.01 < 0.05: none yet) and the muzzle flash.
