@@ -103,17 +103,20 @@ TEST(FrameView, SunTurnsWithTimeAndTheTreadmill) {
   EXPECT_NEAR(glm::distance(v.sun_dir, kSunBody), 0.0f, 1e-6f);
   EXPECT_EQ(v.sun_w, 2.5f);
 
-  // 10 s: the sun has turned 1 rad about Y.
+  // 10 s: the sun has turned 1 rad about Y, right-handed: x' = x cos + z sin,
+  // z' = z cos - x sin, y unchanged.
   complete_frame_view(v, glm::mat4(1.0f), 10.0f);
-  const glm::vec3 turned =
-      glm::mat3(glm::rotate(glm::mat4(1.0f), 1.0f, glm::vec3(0, 1, 0))) * kSunBody;
+  const float c1 = std::cos(1.0f), s1 = std::sin(1.0f);
+  const glm::vec3 turned{kSunBody.x * c1 + kSunBody.z * s1, kSunBody.y, kSunBody.z * c1 - kSunBody.x * s1};
   EXPECT_NEAR(glm::distance(v.sun_dir, turned), 0.0f, 1e-6f);
   EXPECT_EQ(v.time, 10.0f);
 
-  // The treadmill turns it into render space like any simulation position.
+  // The treadmill turns it into render space like any simulation position:
+  // a turn of 0.7 about X keeps x and turns (y, z) by 0.7.
   const glm::mat4 tread = glm::rotate(glm::mat4(1.0f), 0.7f, glm::vec3(1, 0, 0));
-  EXPECT_NEAR(glm::distance(frame_sun_direction(tread, 0.0f), glm::mat3(tread) * kSunBody), 0.0f,
-              1e-6f);
+  const float c7 = std::cos(0.7f), s7 = std::sin(0.7f);
+  const glm::vec3 treaded{kSunBody.x, kSunBody.y * c7 - kSunBody.z * s7, kSunBody.y * s7 + kSunBody.z * c7};
+  EXPECT_NEAR(glm::distance(frame_sun_direction(tread, 0.0f), treaded), 0.0f, 1e-6f);
   EXPECT_NEAR(glm::length(frame_sun_direction(tread * glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)), 2.0f)),
               1.0f, 1e-6f);
 }
