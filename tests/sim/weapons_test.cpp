@@ -46,9 +46,32 @@ TEST(ProjectileOrbit, LaunchCases) {
   }
 }
 
-// Shots, enemy shots and drifting pickups share this rotation; its axis term
-// k·(k·p)·(1 − cos θ) multiplies left to right, so every caller rounds alike.
-TEST(RotateAboutAxis, AxisTermMultipliesLeftToRight) {
+// Shots, enemy shots and drifting pickups share this rotation, so every caller
+// rounds alike: right-handed turns about a unit axis.
+TEST(RotateAboutAxis, TurnsRightHandedAboutTheAxis) {
+  struct Case {
+    const char* what;
+    glm::vec3 p, k;
+    float angle;
+    glm::vec3 want;
+  };
+  const float quarter = 1.5707964f;
+  const Case cases[] = {
+      {"X a quarter turn about Z is Y", {1, 0, 0}, {0, 0, 1}, quarter, {0, 1, 0}},
+      {"Y a quarter turn about X is Z", {0, 2, 0}, {1, 0, 0}, quarter, {0, 0, 2}},
+      {"Z a quarter turn about Y is X", {0, 0, 3}, {0, 1, 0}, quarter, {3, 0, 0}},
+      {"negative angles turn back", {1, 0, 0}, {0, 0, 1}, -quarter, {0, -1, 0}},
+      {"a half turn", {1, 2, 0}, {0, 0, 1}, 3.1415927f, {-1, -2, 0}},
+      {"the axis component stays", {1, 0, 5}, {0, 0, 1}, quarter, {0, 1, 5}},
+      {"a point on the axis stays", {0, 4, 0}, {0, 1, 0}, 0.8f, {0, 4, 0}},
+      {"no angle", {0.3f, -1.2f, 2.5f}, {0.6f, 0.0f, 0.8f}, 0.0f, {0.3f, -1.2f, 2.5f}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(glm::distance(rotate_about_axis(c.p, c.k, c.angle), c.want), 0.0f, 1e-5f) << c.what;
+  }
+
+  // Random turns keep the length and the height along the axis, and turn the
+  // rest by the angle.
   std::mt19937 rng(7);
   for (int i = 0; i < 64; ++i) {
     glm::vec3 p;
@@ -57,12 +80,25 @@ TEST(RotateAboutAxis, AxisTermMultipliesLeftToRight) {
     p.z = uniform_float(rng, -3.0f, 3.0f);
     const glm::vec3 k = random_unit_direction(rng);
     const float angle = uniform_float(rng, -1.0f, 1.0f);
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    const glm::vec3 axis_term = k * glm::dot(k, p);
-    const glm::vec3 expected = p * c + glm::cross(k, p) * s + axis_term * (1.0f - c);
-    EXPECT_EQ(rotate_about_axis(p, k, angle), expected) << i;
+    const glm::vec3 r = rotate_about_axis(p, k, angle);
+    EXPECT_NEAR(glm::length(r), glm::length(p), 1e-5f) << i;
+    EXPECT_NEAR(glm::dot(r, k), glm::dot(p, k), 1e-5f) << i;
+    const glm::vec3 u = p - k * glm::dot(k, p);
+    const glm::vec3 v = r - k * glm::dot(k, r);
+    if (glm::length(u) < 0.1f) continue;
+    EXPECT_NEAR(std::atan2(glm::dot(k, glm::cross(u, v)), glm::dot(u, v)), angle, 1e-4f) << i;
   }
+
+  // A player shot's orbit step is this very rotation, to the bit.
+  std::vector<Projectile> shots(1);
+  Projectile& shot = shots[0];
+  shot.position = kMuzzle;
+  shot.life = 8.0f;
+  shot.gravity_hold = 1e9f;
+  set_projectile_orbit_and_vel(shot, kMuzzle, glm::normalize(glm::vec3(0.3f, 0.0f, -1.0f)), 1.4f);
+  const glm::vec3 want = rotate_about_axis(kMuzzle, shot.orbit_axis, shot.angular_speed * 0.05f);
+  step_player_projectiles(shots, 0.05f);
+  EXPECT_EQ(shots[0].position, want);
 }
 
 TEST(ProjectileStep, OrbitingShotStaysOnItsShell) {
