@@ -48,23 +48,38 @@ TEST(MakeIcosphere, PlainIcosahedronFollowsTheFaceTable) {
 
 TEST(MakeIcosphere, SubdivisionReplacesEachFaceInOrder) {
   const SphereMeshData m = make_icosphere(1.0f, 1);
-  const auto mid = [](std::uint32_t i, std::uint32_t j) {
-    return glm::normalize((detail::kIcosahedronVertices[i] + detail::kIcosahedronVertices[j]) * 0.5f);
+  // The point of the unit sphere halfway between two corners: on the sphere,
+  // as far from one as from the other, in the plane of both with the centre.
+  const auto expect_midpoint = [](glm::vec3 p, glm::vec3 u, glm::vec3 v) {
+    EXPECT_NEAR(glm::length(p), 1.0f, 1e-6f);
+    EXPECT_NEAR(glm::distance(p, u), glm::distance(p, v), 1e-6f);
+    EXPECT_NEAR(glm::dot(p, glm::normalize(glm::cross(u, v))), 0.0f, 1e-6f);
+    EXPECT_GT(glm::dot(p, u + v), 0.0f) << "the near half of the great circle";
   };
   // Face (A, B, C) of the base becomes (A, AB, CA), (B, BC, AB), (C, CA, BC), (AB, BC, CA).
   for (std::size_t f : {std::size_t{0}, std::size_t{7}, std::size_t{19}}) {
+    SCOPED_TRACE(testing::Message() << "face " << f);
     const auto& face = detail::kIcosahedronFaces[f];
     const glm::vec3 a = detail::kIcosahedronVertices[face[0]];
     const glm::vec3 b = detail::kIcosahedronVertices[face[1]];
     const glm::vec3 c = detail::kIcosahedronVertices[face[2]];
-    const glm::vec3 ab = mid(face[0], face[1]);
-    const glm::vec3 bc = mid(face[1], face[2]);
-    const glm::vec3 ca = mid(face[2], face[0]);
-    const glm::vec3 expected[4][3] = {{a, ab, ca}, {b, bc, ab}, {c, ca, bc}, {ab, bc, ca}};
-    for (std::size_t t = 0; t < 4; ++t)
-      for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_EQ(m.vertices[(f * 4 + t) * 3 + k].position, expected[t][k])
-            << "face " << f << " child " << t << " corner " << k;
+    const auto at = [&](std::size_t t, std::size_t k) { return m.vertices[(f * 4 + t) * 3 + k].position; };
+    EXPECT_EQ(at(0, 0), a);
+    EXPECT_EQ(at(1, 0), b);
+    EXPECT_EQ(at(2, 0), c);
+    const glm::vec3 ab = at(0, 1);
+    const glm::vec3 ca = at(0, 2);
+    const glm::vec3 bc = at(1, 1);
+    expect_midpoint(ab, a, b);
+    expect_midpoint(bc, b, c);
+    expect_midpoint(ca, c, a);
+    // Each midpoint is the same bits wherever it recurs.
+    EXPECT_EQ(at(1, 2), ab);
+    EXPECT_EQ(at(2, 1), ca);
+    EXPECT_EQ(at(2, 2), bc);
+    EXPECT_EQ(at(3, 0), ab);
+    EXPECT_EQ(at(3, 1), bc);
+    EXPECT_EQ(at(3, 2), ca);
   }
 }
 
