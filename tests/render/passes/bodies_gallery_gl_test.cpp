@@ -24,6 +24,7 @@
 #include "render/passes/ship_pass.h"
 #include "asteroids/spawning.h"
 #include "support/gl_context.h"
+#include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
@@ -54,16 +55,21 @@ AsteroidWound wound(glm::vec3 dir, float radius, float depth, float fresh) {
   return w;
 }
 
-class BodiesGallery : public ::testing::Test {
+class BodiesGallery : public test::GlTest {
  protected:
   void SetUp() override {
     const char* dir = std::getenv("ZELVO_GALLERY_DIR");
     if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "ZELVO_GALLERY_DIR not set";
     dir_ = dir;
-    ZELVO_REQUIRE_GL();
+    test::GlTest::SetUp();
+    if (HasFatalFailure()) return;
     scene_ = std::make_unique<test::BodyScene>(960, 540);
     ASSERT_TRUE(scene_->ready()) << scene_->error();
     scene_->set_time(1.3f);
+  }
+  void TearDown() override {
+    scene_.reset();
+    if (!dir_.empty()) test::GlTest::TearDown();
   }
   std::string path(const char* name) const { return dir_ + "/bodies-" + name + ".png"; }
   std::string dir_;

@@ -20,6 +20,7 @@
 #include "render/passes/ship_pass.h"
 #include "render/passes/body_scene.h"
 #include "support/gl_context.h"
+#include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
@@ -43,18 +44,18 @@ std::array<AsteroidDrawCommand, kAsteroidBucketCount> read_commands(const Astero
   return out;
 }
 
-class BodiesGl : public ::testing::Test {
+// Any GL error raised during a test fails it (the shared fixture watches them).
+class BodiesGl : public test::GlTest {
  protected:
   void SetUp() override {
-    ZELVO_REQUIRE_GL();
+    test::GlTest::SetUp();
+    if (HasFatalFailure()) return;
     scene_ = std::make_unique<BodyScene>(160, 90);
     ASSERT_TRUE(scene_->ready()) << scene_->error();
   }
   void TearDown() override {
-    if (scene_) {
-      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    }
     scene_.reset();
+    test::GlTest::TearDown();
   }
   std::unique_ptr<BodyScene> scene_;
 };
