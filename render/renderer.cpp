@@ -25,13 +25,20 @@
 #include "render/passes/asteroid_pass.h"
 #include "render/passes/cloud_pass.h"
 #include "render/passes/enemy_body_pass.h"
+#include "render/passes/enemy_projectile_pass.h"
 #include "render/passes/haze_pass.h"
 #include "render/passes/moss_shell_pass.h"
+#include "render/passes/particle_pass.h"
 #include "render/passes/pickup_glow_pass.h"
 #include "render/passes/pickup_pass.h"
+#include "render/passes/projectile_pass.h"
+#include "render/passes/reticle_pass.h"
+#include "render/passes/ribbon_pass.h"
 #include "render/passes/shield_pass.h"
 #include "render/passes/ship_pass.h"
+#include "render/passes/shockwave_pass.h"
 #include "render/passes/skybox_pass.h"
+#include "render/passes/threat_pip_pass.h"
 #include "render/renderer_frame.h"
 #include "render/renderer_settings.h"
 #include "render/scene_span.h"
@@ -178,45 +185,6 @@ void draw_mesh(const Mesh& mesh) {
   glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
 }
 
-// ---- slots of pieces still to land ------------------------------------------
-// Each holds its place in the construction order with the interface the frame
-// calls; it builds and draws nothing. A slot goes when its piece lands.
-namespace slot {
-
-struct ProjectilePass {
-  explicit ProjectilePass(const AssetStore&) {}
-  void render(const glm::mat4&, std::span<const Projectile>) {}
-};
-struct EnemyProjectilePass {
-  explicit EnemyProjectilePass(const AssetStore&) {}
-  void render(const glm::mat4&, std::span<const EnemyProjectile>) {}
-};
-struct ParticlePass {
-  explicit ParticlePass(const AssetStore&) {}
-  void render(const glm::mat4&, std::span<const Particle>) {}
-};
-struct ShockwavePass {
-  explicit ShockwavePass(const AssetStore&) {}
-};
-struct RibbonPass {
-  explicit RibbonPass(const AssetStore&) {}
-  void render(std::span<const Ribbon>) {}
-};
-void build_hitbox_ribbons(std::vector<Ribbon>& out, const RenderScene&, const glm::mat4&) {
-  out.clear();
-}
-struct ReticlePass {
-  explicit ReticlePass(const AssetStore&) {}
-  void render(const FrameView&, int, int, int, int, const glm::vec3&) {}
-};
-struct ThreatPipPass {
-  explicit ThreatPipPass(const AssetStore&) {}
-  void render(const FrameView&, int, int, int, int, const glm::mat4&, const glm::vec3&,
-              std::span<const glm::vec3>) {}
-};
-
-}  // namespace slot
-
 // ---- frame constants --------------------------------------------------------
 
 constexpr float kPlanetScale = 1.6f;
@@ -253,17 +221,17 @@ struct Renderer::Impl {
   ShieldPass shield;
   HazePass haze_pass;
   ShipPass ship;
-  slot::ProjectilePass projectiles;
-  slot::EnemyProjectilePass enemy_shots;
+  ProjectilePass projectiles;
+  EnemyProjectilePass enemy_shots;
   AsteroidPass asteroids;
   PickupPass pickups;
   PickupGlowPass pickup_glow;
   EnemyBodyPass enemies;
-  slot::ParticlePass particles;
-  slot::ShockwavePass shockwaves;
-  slot::RibbonPass ribbons;
-  slot::ReticlePass reticle;
-  slot::ThreatPipPass threat_pips;
+  ParticlePass particles;
+  ShockwavePass shockwaves;
+  RibbonPass ribbons;
+  ReticlePass reticle;
+  ThreatPipPass threat_pips;
   LightCullPass light_cull;
   PostFx post_fx;
   TextRenderer text;
@@ -528,7 +496,7 @@ void Renderer::Impl::render(const RenderScene& scene) {
   particles.render(scene.treadmill, scene_span(scene.particles));
   ribbons.render(scene_span(scene.ribbons));
   if (hitboxes) {
-    slot::build_hitbox_ribbons(hitbox_ribbons, scene, scene.treadmill);
+    build_hitbox_ribbons(hitbox_ribbons, scene, scene.treadmill);
     ribbons.render(hitbox_ribbons);
   }
 

@@ -247,7 +247,7 @@ TEST_F(RendererGl, MissingShaderFailsStartUpWithItsAssetName) {
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(detail::read_regular_file(kPak, bytes));
   const PakDirectory dir = AssetStore::parse_pak(bytes);
-  for (const char* missing : {"shader.planet.frag", "shader.shadow_planet.vert"}) {
+  for (const char* missing : {"shader.planet.frag", "shader.shadow_planet.vert", "shader.shockwave.vert"}) {
     std::vector<test::PakEntry> entries;
     for (const auto& [name, range] : dir) {
       if (name == missing) continue;

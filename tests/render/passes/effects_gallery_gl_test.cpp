@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "render/passes/ribbon_pass.h"
 #include "render/passes/threat_pip_pass.h"
 #include "asteroids/debris.h"
+#include "render/renderer.h"
 #include "sim/game_simulation.h"
+#include "support/scoped_fs.h"
 #include "tests/render/passes/effect_pass_fixture.h"
 
 namespace zelvo {
@@ -247,6 +250,40 @@ TEST_F(EffectsGallery, BusyCombatFrame) {
   close.right = {close.view[0][0], close.view[1][0], close.view[2][0]};
   close.up = {close.view[0][1], close.view[1][1], close.view[2][1]};
   render_view(passes, scene, close, time, dir, "effects-closeup.png");
+}
+
+// The same fight through the whole renderer: planet, bodies, post-processing
+// and the screen marks, as the window shows it. Opt-in only: building the
+// renderer (sky bake included) is slow on a software rasteriser.
+TEST_F(EffectsGallery, BusyCombatThroughTheRenderer) {
+  const char* dir = std::getenv("ZELVO_GALLERY_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "ZELVO_GALLERY_DIR not set";
+  // The shared test window is small; the renderer still draws at its 1280 x 720
+  // render size and presents the picture scaled into the window.
+  constexpr int kWindowW = 320;
+  constexpr int kWindowH = 180;
+  GameSimulation sim;
+  float time = 0.0f;
+  const RenderScene scene = busy_scene(sim, time);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(kWindowW) * kWindowH * 3);
+  {
+    test::ScopedEnv pak("ZELVO_ASSET_PAK", std::string(ZELVO_BINARY_DIR) + "/zelvo.pak");
+    Renderer renderer(1.0f);
+    renderer.set_viewport(kWindowW, kWindowH);
+    renderer.render(scene);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWindowW, kWindowH, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  }
+  gl_state_cache().invalidate();
+  std::vector<std::uint8_t> flipped(px.size());
+  const std::size_t row = static_cast<std::size_t>(kWindowW) * 3;
+  for (int y = 0; y < kWindowH; ++y) {
+    std::memcpy(&flipped[static_cast<std::size_t>(kWindowH - 1 - y) * row], &px[static_cast<std::size_t>(y) * row], row);
+  }
+  const std::string path = std::string(dir) + "/effects-frame.png";
+  EXPECT_NE(stbi_write_png(path.c_str(), kWindowW, kWindowH, 3, flipped.data(), static_cast<int>(row)), 0) << path;
 }
 
 }  // namespace
