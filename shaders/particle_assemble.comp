@@ -2,8 +2,9 @@
 // #include "common/frame.glsl"
 
 // Sorts the frame's packed particles into two instance lists: debris chips
-// (drawn alpha blended) and everything that glows (drawn additively), and
-// counts each list into the instance count of its indirect draw command.
+// (drawn alpha blended) and everything that glows (drawn additively), in ring
+// order, and counts each list into the instance count of its indirect draw
+// command.
 //
 // A list record is two vec4:
 //   0: render-space position, radius in world units (already shaped by age)
@@ -43,20 +44,77 @@ uint quantise_streak(float v) {
   return uint(clamp(floor(q + 0.5), 0.0, 1023.0));
 }
 
+const uint kNoList = 0u;
+const uint kListA = 1u;
+const uint kListB = 2u;
+
+bool finite4(vec4 v) { return !any(isnan(v)) && !any(isinf(v)); }
+
+// The list record j goes to, decided from its input alone, so every
+// invocation that asks gets the same answer. Spent and non-finite records
+// (one NaN would spread through the bloom chain) go nowhere.
+uint list_of(uint j) {
+  // The input holds 1024 records whatever count is claimed.
+  if (j >= uParticleCount || j >= kListCapacity) return kNoList;
+  PackedParticle p = packed_particles[j];
+  if (!(p.position_life.w > 0.0)) return kNoList;
+  if (!finite4(p.position_life) || !finite4(p.velocity_max_life) || !finite4(p.color_size) ||
+      !finite4(p.extra_flags)) {
+    return kNoList;
+  }
+  return abs(p.extra_flags.y - 1.0) < 0.5 ? kListA : kListB;
+}
+
+// Slots follow the ring's order, not the order the atomics happen to run in:
+// list A is alpha blended, and the same scene must give the same picture.
+shared uint s_before_a[64];
+shared uint s_before_b[64];
+shared uint s_list[64];
+shared uint s_base_a;
+shared uint s_base_b;
+
 void main() {
   uint i = gl_GlobalInvocationID.x;
-  // The input holds 1024 records whatever count is claimed.
-  if (i >= uParticleCount || i >= kListCapacity) return;
+  uint lid = gl_LocalInvocationID.x;
+
+  // Members of each list in all earlier work groups, counted together.
+  uint before_a = 0u;
+  uint before_b = 0u;
+  for (uint j = lid; j < gl_WorkGroupID.x * 64u; j += 64u) {
+    uint l = list_of(j);
+    before_a += l == kListA ? 1u : 0u;
+    before_b += l == kListB ? 1u : 0u;
+  }
+  s_before_a[lid] = before_a;
+  s_before_b[lid] = before_b;
+  uint mine = list_of(i);
+  s_list[lid] = mine;
+  barrier();
+  if (lid == 0u) {
+    uint sum_a = 0u;
+    uint sum_b = 0u;
+    for (uint k = 0u; k < 64u; ++k) {
+      sum_a += s_before_a[k];
+      sum_b += s_before_b[k];
+    }
+    s_base_a = sum_a;
+    s_base_b = sum_b;
+  }
+  barrier();
+  if (mine == kNoList) return;
+  uint rank = 0u;
+  for (uint k = 0u; k < lid; ++k) rank += s_list[k] == mine ? 1u : 0u;
+  uint slot = (mine == kListA ? s_base_a : s_base_b) + rank;
+
   PackedParticle p = packed_particles[i];
   float life = p.position_life.w;
-  if (!(life > 0.0)) return;
   float t = clamp(life / max(p.velocity_max_life.w, 1e-6), 0.0, 1.0);  // 1 new, 0 gone
   float age = 1.0 - t;
   float flag_b = p.extra_flags.y;
   float flag_a = p.extra_flags.z;
 
   uint kind = kSpark;
-  if (abs(flag_b - 1.0) < 0.5) kind = kChip;
+  if (mine == kListA) kind = kChip;
   else if (abs(flag_a - 1.0) < 0.5) kind = kMarker;
   else if (abs(flag_b - 2.0) < 0.5) kind = kFlare;
   else if (p.extra_flags.x >= 0.15) kind = kDust;
@@ -102,18 +160,18 @@ void main() {
 
   vec4 record0 = vec4(position, size);
   vec4 record1 = vec4(color * brightness, float(code));
-  if (any(isnan(record0)) || any(isinf(record0)) || any(isnan(record1)) || any(isinf(record1))) {
-    return;  // one NaN would spread through the bloom chain
+  if (!finite4(record0) || !finite4(record1)) {
+    // Finite input that overflowed: keep the slot, draw nothing there.
+    record0 = vec4(0.0);
+    record1 = vec4(0.0);
   }
 
-  uint command = kind == kChip ? 1u : 5u;
-  uint slot = atomicAdd(commands[command], 1u);
-  if (slot >= kListCapacity) {
-    // Over the list's end: drop it, and keep the drawn count within the list.
-    atomicMin(commands[command], kListCapacity);
-    return;
-  }
-  if (kind == kChip) {
+  // The counts are sums, the same whatever order the atomics run in. A list
+  // never counts past its end, and a record beyond it is dropped.
+  uint command = mine == kListA ? 1u : 5u;
+  if (atomicAdd(commands[command], 1u) >= kListCapacity) atomicMin(commands[command], kListCapacity);
+  if (slot >= kListCapacity) return;
+  if (mine == kListA) {
     list_a[2u * slot] = record0;
     list_a[2u * slot + 1u] = record1;
   } else {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -106,6 +107,25 @@ TEST_F(ParticleAssemblyGl, ChipsGoToListAAndEverythingElseToListB) {
   EXPECT_NEAR(glm::length(glm::vec3(a[0]) - glm::vec3(0.1f, 0.2f, 0.3f)), 0.0f, 1e-6f);
   EXPECT_GT(a[0].w, 0.0f);
   EXPECT_LE(a[0].w, 0.04f);
+}
+
+TEST_F(ParticleAssemblyGl, ListsKeepTheRingOrderAcrossWorkGroups) {
+  // Alpha-blended chips drawn in another order would change the picture, so
+  // the slots follow the ring whatever order the work groups run in.
+  std::vector<Particle> ring;
+  for (int i = 0; i < 700; ++i) {
+    Particle p = make(0, static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0), i % 7 == 0 ? 0.0f : 0.5f);
+    p.position.x = 0.001f * static_cast<float>(i);
+    ring.push_back(p);
+  }
+  pass_->render(glm::mat4(1.0f), ring);
+  const auto c = commands();
+  for (const auto& [count, records] : {std::pair{c[1], list(pass_->list_a)}, std::pair{c[5], list(pass_->list_b)}}) {
+    ASSERT_GT(count, 100u);
+    for (std::uint32_t k = 1; k < count; ++k) {
+      ASSERT_LT(records[2 * (k - 1)].x, records[2 * k].x) << "slot " << k;
+    }
+  }
 }
 
 TEST_F(ParticleAssemblyGl, TheTreadmillTurnsPositionsIntoRenderSpace) {
