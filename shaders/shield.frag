@@ -60,7 +60,7 @@ void main() {
   // Kept faint: the shield lies between the camera and the planet all the
   // time, so only its rim, the cells just crossed and danger stand out.
   const float veil = 0.004 + 0.06 * rim;
-  const float grid = line * (0.008 + 0.07 * rim) * (1.0 + danger * (0.8 + 2.2 * pulse));
+  const float grid = line * (0.008 + 0.07 * rim) * (1.0 + danger * (0.4 + 1.2 * pulse));
   const float lit_cells = vCellGlow * (0.14 + 0.8 * line) + trail * 0.1;
   const float danger_glow = danger * pulse * 0.05 * (0.2 + rim);
   vec3 c = uColor * (veil + grid + lit_cells + danger_glow);
