@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Plays the real game the way a player would: starts zelvo on a private X
 # server, drives it with xdotool (title screen, Space to start, steering,
-# firing, a bomb, F12, a resize to 4:3, F12 again, Escape twice, then play on
-# until the run is lost) and quits with SIGTERM. Then checks the exit status,
+# firing, a bomb, F12, a resize to 4:3, F12 again, Escape twice, play on
+# until the run is lost, F12 on the end screen) and quits with SIGTERM. Then checks the exit status,
 # the log, the captured frames and the best-score file.
 #
 # Usage: play_e2e.sh <path to zelvo>
+# With ZELVO_E2E_KEEP set to a directory, the log and the captured frames are
+# copied there (to look at what the player saw).
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
@@ -31,7 +33,14 @@ if [ "$inside" -eq 0 ]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh)"
   command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-deps.sh)"
   work="$(mktemp -d "${TMPDIR:-/tmp}/zelvo-play-XXXXXX")"
-  trap 'rm -rf "$work"' EXIT
+  keep() {
+    if [ -n "${ZELVO_E2E_KEEP:-}" ]; then
+      mkdir -p "$ZELVO_E2E_KEEP"
+      cp -r "$work/frames" "$work/zelvo.log" "$ZELVO_E2E_KEEP/" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+  }
+  trap keep EXIT
   export ZELVO_QA=1 LIBGL_ALWAYS_SOFTWARE=1 XDG_DATA_HOME="$work/data" ZELVO_WORK="$work"
   unset ZELVO_DEV_UI ZELVO_FORCE_FORWARD ZELVO_FORCE_BOOST ZELVO_SHADOW_DEBUG
   xvfb-run -a -s "-screen 0 1920x1080x24" "$here/play_e2e.sh" --inside "$zelvo"
@@ -71,6 +80,13 @@ hold() {  # hold <seconds> <keys...>
   sleep "$seconds"
   xdotool keyup --delay 30 "$@"
 }
+# Waits long enough for `n` more frames at the rate the title shows (software
+# GL on a busy machine may draw only a frame or two a second).
+wait_frames() {
+  local fps
+  fps="$(xdotool getwindowname "$wid" 2>/dev/null | sed -n 's/.*FPS \([0-9.]*\).*/\1/p')"
+  python3 -c "import sys, time; f = float(sys.argv[1] or 0); time.sleep(min(90.0, 1.0 + $1 / max(f, 0.2)))" "${fps:-0}"
+}
 captures() { find "$work/frames" -name 'capture_*.png' 2>/dev/null | sort; }
 wait_captures() {  # wait_captures <count>
   for _ in $(seq 1 120); do
@@ -80,19 +96,30 @@ wait_captures() {  # wait_captures <count>
   fail "expected $1 capture files, found $(captures | wc -l)"
 }
 
-# Title screen, then a run: steering, firing, a bomb.
-sleep 1
+# Held keys are read from the polled keyboard once a frame, so they are held
+# for whole frames (`press` covers at least `n` frames at the current rate).
+press() {  # press <frames> <keys...>
+  local frames="$1"; shift
+  xdotool keydown --delay 30 "$@"
+  wait_frames "$frames"
+  xdotool keyup --delay 30 "$@"
+}
+
+# Title screen, then a run: steering, firing, bombs.
+wait_frames 2
 key space
-sleep 1
-hold 2 w space
-hold 1.5 a Control_L
-hold 1.5 d space
-key x
-hold 2 s space
-xdotool mousemove --window "$wid" 900 200 click 1
-hold 1 space
+wait_frames 2
+press 3 w space
+press 3 a Control_L
+press 2 x
+press 3 d space
+press 3 s space
+xdotool mousemove --window "$wid" 900 200
+press 2 x
+xdotool mousemove --window "$wid" 640 300
 
 # F12 while playing: five frames at the window's size.
+wait_frames 6
 key F12
 wait_captures 5
 mapfile -t first < <(captures)
@@ -100,11 +127,10 @@ sleep 1.2  # a new second gives the next capture its own names
 
 # A 4:3 window letterboxes the 16:9 picture.
 xdotool windowsize "$wid" 1024 768
-sleep 2
+wait_frames 7  # the ring starts over at the new size
 xdotool mousemove --window "$wid" 512 400
 key F12
 wait_captures 10
-mapfile -t all < <(captures)
 
 # The developer panel opens and closes (pausing and resuming the world).
 key Escape
@@ -113,17 +139,22 @@ key Escape
 sleep 1
 
 # Play on under heavy fire until the run is lost and the end screen shows.
-key 1 4 4 4 5
+key 4 4 5
 best="$work/data/zelvo/best"
-for _ in $(seq 1 240); do
+for _ in $(seq 1 120); do
   alive || fail "zelvo exited while playing"
   [ -f "$best" ] && break
-  xdotool keydown space
-  sleep 0.5
-  xdotool keyup space
+  press 2 space a
+  press 1 x
 done
-[ -f "$best" ] || { grep -q "game over" "$work/zelvo.log" && fail "the run ended but no best score was saved"; fail "the run did not end within two minutes"; }
-sleep 1
+[ -f "$best" ] || { grep -q "game over" "$work/zelvo.log" && fail "the run ended but no best score was saved"; fail "the run did not end"; }
+
+# The end screen, captured as well.
+sleep 1.2
+wait_frames 6
+key F12
+wait_captures 15
+mapfile -t everything < <(captures)
 
 # A clean quit.
 kill -TERM "$pid"
@@ -146,12 +177,12 @@ for f in "${first[@]}"; do
   [ "$w" = 1280 ] && [ "$h" = 720 ] || fail "$f is ${w}x${h}, the window was 1280x720"
   [ "$colours" -ge 16 ] || fail "$f is (nearly) one flat colour ($colours colours)"
 done
-second=()
-for f in "${all[@]}"; do
-  case " ${first[*]} " in *" $f "*) ;; *) second+=("$f") ;; esac
+later=()
+for f in "${everything[@]}"; do
+  case " ${first[*]} " in *" $f "*) ;; *) later+=("$f") ;; esac
 done
-[ "${#second[@]}" -eq 5 ] || fail "second capture: ${#second[@]} files"
-for f in "${second[@]}"; do
+[ "${#later[@]}" -eq 10 ] || fail "captures after the resize: ${#later[@]} files, expected 10"
+for f in "${later[@]}"; do
   read -r w h colours top bottom < <(python3 "$probe" "$f") || fail "unreadable PNG $f"
   [ "$w" = 1024 ] && [ "$h" = 768 ] || fail "$f is ${w}x${h}, the window was 1024x768"
   [ "$colours" -ge 16 ] || fail "$f is (nearly) one flat colour ($colours colours)"
