@@ -12,38 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/glctx.h"
-#include "app/sdl_layer.h"
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/light_cull.h"
 #include "render/render_resources.h"
+#include "support/gl_context.h"
 
 namespace {
 
-bool make_context() {
-  static bool ok = [] {
-    if (!zelvo::sdl::init_video()) return false;
-    try {
-      using zelvo::detail::set_gl_attr;
-      set_gl_attr(zelvo::sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-      set_gl_attr(zelvo::sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-      set_gl_attr(zelvo::sdl::GlAttr::ContextProfileMask, zelvo::sdl::kGlContextProfileCore,
-                  "CONTEXT_PROFILE_MASK");
-      zelvo::sdl::Window* window = zelvo::sdl::create_window(
-          "light cull bench", 64, 64, zelvo::sdl::kWindowOpenGL | zelvo::sdl::kWindowHidden);
-      if (window == nullptr) return false;
-      static zelvo::detail::GlContextHandle context = zelvo::detail::make_glctx(window);
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }();
-  return ok;
-}
-
 void BM_LightCull(benchmark::State& state) {
-  if (!make_context()) {
+  if (!zelvo::test::ensure_gl_context()) {
     state.SkipWithError("no GL 4.5 context (run under a display)");
     return;
   }

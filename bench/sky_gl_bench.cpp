@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/glctx.h"
-#include "app/sdl_layer.h"
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/passes/cloud_pass.h"
@@ -19,32 +17,12 @@
 #include "render/passes/skybox_pass.h"
 #include "render/render_resources.h"
 #include "sim/shield_cells.h"
+#include "support/gl_context.h"
 
 namespace {
 
-bool make_context() {
-  static bool ok = [] {
-    if (!zelvo::sdl::init_video()) return false;
-    try {
-      using zelvo::detail::set_gl_attr;
-      set_gl_attr(zelvo::sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-      set_gl_attr(zelvo::sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-      set_gl_attr(zelvo::sdl::GlAttr::ContextProfileMask, zelvo::sdl::kGlContextProfileCore,
-                  "CONTEXT_PROFILE_MASK");
-      zelvo::sdl::Window* window = zelvo::sdl::create_window(
-          "sky bench", 64, 64, zelvo::sdl::kWindowOpenGL | zelvo::sdl::kWindowHidden);
-      if (window == nullptr) return false;
-      static zelvo::detail::GlContextHandle context = zelvo::detail::make_glctx(window);
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }();
-  return ok;
-}
-
 bool load_store(benchmark::State& state, zelvo::AssetStore& store) {
-  if (!make_context()) {
+  if (!zelvo::test::ensure_gl_context()) {
     state.SkipWithError("no GL 4.5 context (run under a display)");
     return false;
   }
