@@ -1,6 +1,7 @@
 // The body passes on a real GL context: the asteroid assembly's commands and
 // instance slices read back, and the ship, an asteroid, every enemy solid and
 // a pickup drawn where their projection says, with their stencil marks.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -303,6 +304,61 @@ TEST_F(BodiesGl, EnemiesOnlyAddTheirBitAndFailedDepthLeavesTheStencilAlone) {
   enemies.render(glm::mat4(1.0f), odd_list);
   EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
   EXPECT_EQ(scene_->covered_pixels(), 0u);
+}
+
+// The ship over the lit day side used to be a grey hull as bright as the
+// cloud deck under it, and nothing glowed along its edges: players saw an
+// outline and no ship. Whatever the sun does, the hull stays dark and its
+// edges shine above the bloom threshold, brighter than any lit cloud.
+TEST_F(BodiesGl, ShipHullStaysDarkAndItsEdgesGlowInAnySun) {
+  BodyScene close(480, 270);
+  ASSERT_TRUE(close.ready()) << close.error();
+  // Near the ship, looking down on it the way the chase camera does.
+  close.set_camera({0.0f, 3.1f, 0.4f}, {0.0f, 2.48f, -0.05f}, {0.0f, 0.0f, -1.0f}, 54.0f);
+  const Mesh ship_mesh = make_ship_mesh();
+  ShipPass ship(close.store());
+
+  const glm::mat4 model = ship_model_matrix(0.0f, 0.0f);
+  const auto world = [&model](glm::vec3 hull) { return glm::vec3(model * glm::vec4(hull, 1.0f)); };
+  // Inside the two big top faces, about 0.2 hull units from any edge.
+  const std::array<glm::vec3, kShipShardCount> centroids = ship_shard_centroids();
+  const glm::vec3 interiors[2] = {centroids[0], centroids[2]};
+  // Just inside the middle of each leading edge.
+  const glm::vec3 right_edge = glm::mix(glm::vec3(0.55f, 0.04f, -0.35f), centroids[0], 0.1f);
+  const glm::vec3 left_edge = glm::mix(glm::vec3(-0.55f, 0.04f, -0.35f), centroids[2], 0.1f);
+  const glm::vec3 edges[2] = {right_edge, left_edge};
+
+  const auto luminance = [](glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+  struct Sun {
+    const char* name;
+    glm::vec3 dir;
+  };
+  for (const Sun& sun : {Sun{"overhead", {0.0f, 1.0f, 0.0f}}, Sun{"low from the side", {1.0f, 0.25f, 0.2f}},
+                         Sun{"behind the planet", {0.0f, -1.0f, 0.0f}}}) {
+    SCOPED_TRACE(sun.name);
+    close.set_sun(sun.dir);
+    close.begin();
+    ship.render(ship_mesh, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    const auto frame = close.read_back();
+    ASSERT_TRUE(frame.all_finite());
+    for (const glm::vec3& hull : interiors) {
+      const glm::ivec2 px = close.project(world(hull));
+      ASSERT_EQ(frame.stencil_at(px), kShipStencil) << px.x << "," << px.y;
+      // A white surface in overhead sun is 2.5 here; lit clouds are about half that.
+      EXPECT_LT(luminance(frame.color_at(px)), 0.15f) << "interior at " << px.x << "," << px.y;
+    }
+    for (const glm::vec3& hull : edges) {
+      const glm::ivec2 px = close.project(world(hull));
+      float brightest = 0.0f;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const glm::ivec2 q = px + glm::ivec2(dx, dy);
+          if (frame.stencil_at(q) == kShipStencil) brightest = std::max(brightest, luminance(frame.color_at(q)));
+        }
+      }
+      EXPECT_GT(brightest, 1.2f) << "edge at " << px.x << "," << px.y;
+    }
+  }
 }
 
 }  // namespace
