@@ -13,21 +13,13 @@
 #include "render/light_records.h"
 #include "render/shader_program.h"
 #include "render/shader_source.h"
+#include "support/baked_pak.h"
 #include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
 
-const AssetStore& baked_store() {
-  static const AssetStore store = [] {
-    AssetStore s;
-    if (!s.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-      throw std::runtime_error("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
-    }
-    return s;
-  }();
-  return store;
-}
+using test::baked_store;
 
 GlShader compile_with_includes(GLenum type, std::string text) {
   expand_shader_includes(baked_store(), text);

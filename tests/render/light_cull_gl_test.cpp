@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,21 +10,13 @@
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/render_resources.h"
+#include "support/baked_pak.h"
 #include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
 
-const AssetStore& baked_store() {
-  static const AssetStore store = [] {
-    AssetStore s;
-    if (!s.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-      throw std::runtime_error("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
-    }
-    return s;
-  }();
-  return store;
-}
+using test::baked_store;
 
 // The frame's side of culling: the uniform block and the two light buffers
 // on their fixed bindings, filled for one camera and a list of lights.

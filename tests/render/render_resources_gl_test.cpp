@@ -9,22 +9,13 @@
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/light_records.h"
+#include "support/baked_pak.h"
 #include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
 
-// The game data the build bakes: every cubemap face, the rocks, the shaders.
-const AssetStore& baked_store() {
-  static const AssetStore store = [] {
-    AssetStore s;
-    if (!s.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-      throw std::runtime_error("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
-    }
-    return s;
-  }();
-  return store;
-}
+using test::baked_store;
 
 GLint bound_texture(GLenum target_binding, std::uint32_t unit) {
   GLint active = 0;

@@ -1,7 +1,6 @@
 // The shared sun shadow lookup (shaders/common/shadow.glsl) against a shadow
 // map holding one known occluder plane: which points it calls lit.
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,21 +10,13 @@
 #include "render/gl_bindings.h"
 #include "render/shader_program.h"
 #include "render/shader_source.h"
+#include "support/baked_pak.h"
 #include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
 
-const AssetStore& baked_store() {
-  static const AssetStore store = [] {
-    AssetStore s;
-    if (!s.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-      throw std::runtime_error("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
-    }
-    return s;
-  }();
-  return store;
-}
+using test::baked_store;
 
 // One invocation per point: out[i] = sun_shadow(point, normal).
 const char* kProbe = R"(#version 450 core
@@ -40,18 +31,28 @@ void main() {
 }
 )";
 
-class SunShadowGl : public test::GlTest {};
-
-TEST_F(SunShadowGl, PointsBehindTheOccluderAreShadowedAndEverythingElseLit) {
-  std::string text = kProbe;
+// A compute probe over the shared includes as the baked pak ships them.
+GlProgram build_probe(const char* name, std::string text) {
   expand_shader_includes(baked_store(), text);
-  const GlShader cs = compile_shader(GL_COMPUTE_SHADER, "shadow_probe", text.c_str());
+  const GlShader cs = compile_shader(GL_COMPUTE_SHADER, name, text.c_str());
   GlProgram program;
   glAttachShader(program.id, cs.id);
   glLinkProgram(program.id);
-  GLint linked = 0;
-  glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
-  ASSERT_EQ(linked, GL_TRUE) << get_program_info_log(program.id);
+  return program;
+}
+
+::testing::AssertionResult linked(const GlProgram& program) {
+  GLint status = 0;
+  glGetProgramiv(program.id, GL_LINK_STATUS, &status);
+  if (status == GL_TRUE) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << get_program_info_log(program.id);
+}
+
+class SunShadowGl : public test::GlTest {};
+
+TEST_F(SunShadowGl, PointsBehindTheOccluderAreShadowedAndEverythingElseLit) {
+  const GlProgram program = build_probe("shadow_probe", kProbe);
+  ASSERT_TRUE(linked(program));
 
   // Sun straight down +Z: a point's map depth is 0.5 - 0.05 z. The map holds
   // a plane at z = 1 (depth 0.45) everywhere, like a wall facing the sun.
@@ -142,15 +143,8 @@ void main() {
 )";
 
 TEST_F(SunShadowGl, PointLightFallsOffToZeroAtItsRadiusAndModesSwitchTerms) {
-  std::string text = kLightProbe;
-  expand_shader_includes(baked_store(), text);
-  const GlShader cs = compile_shader(GL_COMPUTE_SHADER, "light_probe", text.c_str());
-  GlProgram program;
-  glAttachShader(program.id, cs.id);
-  glLinkProgram(program.id);
-  GLint linked = 0;
-  glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
-  ASSERT_EQ(linked, GL_TRUE) << get_program_info_log(program.id);
+  const GlProgram program = build_probe("light_probe", kLightProbe);
+  ASSERT_TRUE(linked(program));
 
   // One white light 1 above the origin, radius 2; the surface faces +Y.
   const float light[8] = {0.0f, 1.0f, 0.0f, 2.0f, 1.0f, 1.0f, 1.0f, 3.0f};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,21 +10,13 @@
 
 #include "render/gl_bindings.h"
 #include "support/gl_call_recorder.h"
+#include "support/baked_pak.h"
 #include "support/gl_test.h"
 
 namespace zelvo {
 namespace {
 
-const AssetStore& baked_store() {
-  static const AssetStore store = [] {
-    AssetStore s;
-    if (!s.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-      throw std::runtime_error("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
-    }
-    return s;
-  }();
-  return store;
-}
+using test::baked_store;
 
 TextRenderer& renderer() {
   static TextRenderer* r = new TextRenderer(baked_store(), 1.0f);

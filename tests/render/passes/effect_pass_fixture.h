@@ -182,4 +182,22 @@ inline AssetStore& game_assets() {
   return *store;
 }
 
+// Base of the effect pass tests: the pak must be there, and the state cache
+// starts and ends each test unknown, since the passes and the tests both
+// change GL state behind its back.
+class EffectPassGl : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_FALSE(game_assets().entries.empty()) << "the baked pak is missing";
+    gl_state_cache().invalidate();
+  }
+  void TearDown() override {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_state_cache().invalidate();
+    GlTest::TearDown();
+  }
+};
+
 }  // namespace zelvo::test

@@ -22,20 +22,8 @@ namespace {
 
 constexpr int kSize = 64;
 
-class EffectPassesGl : public test::GlTest {
+class EffectPassesGl : public test::EffectPassGl {
  protected:
-  void SetUp() override {
-    test::GlTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
-    gl_state_cache().invalidate();
-  }
-  void TearDown() override {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl_state_cache().invalidate();
-    test::GlTest::TearDown();
-  }
-
   // Asserts the picture is finite, lit, and lit around `where`.
   void expect_drawn_at(const test::EffectTarget& target, glm::vec3 where, float tolerance_px = 2.0f,
                        float min_peak = 0.5f) {

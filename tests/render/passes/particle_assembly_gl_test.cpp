@@ -31,22 +31,18 @@ Particle make(std::uint8_t flag_a, std::uint8_t flag_b, float life = 0.5f) {
   return p;
 }
 
-class ParticleAssemblyGl : public test::GlTest {
+class ParticleAssemblyGl : public test::EffectPassGl {
  protected:
   void SetUp() override {
-    test::GlTest::SetUp();
+    test::EffectPassGl::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_FALSE(test::game_assets().entries.empty()) << "the baked pak is missing";
-    gl_state_cache().invalidate();
     pass_ = std::make_unique<ParticlePass>(test::game_assets());
     target_ = std::make_unique<test::EffectTarget>(32);
   }
   void TearDown() override {
     pass_.reset();
     target_.reset();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl_state_cache().invalidate();
-    test::GlTest::TearDown();
+    test::EffectPassGl::TearDown();
   }
 
   std::array<std::uint32_t, 8> commands() const {

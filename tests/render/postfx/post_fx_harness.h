@@ -16,17 +16,9 @@
 #include "render/postfx/post_fx.h"
 #include "render/postfx/post_fx_impl.h"
 #include "render/shader_program.h"
+#include "support/baked_pak.h"
 
 namespace zelvo::test {
-
-inline const AssetStore& baked_store() {
-  static const AssetStore* store = [] {
-    auto* s = new AssetStore();
-    s->try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak");
-    return s;
-  }();
-  return *store;
-}
 
 inline std::unique_ptr<PostFx> make_post_fx() {
   const AssetStore& store = baked_store();
