@@ -15,9 +15,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "app/glctx.h"
-#include "app/sdl_layer.h"
 #include "render/passes/particle_pass.h"
+#include "support/gl_context.h"
 
 namespace zelvo {
 namespace {
@@ -75,7 +74,6 @@ struct Target {
 };
 
 struct Gl {
-  detail::GlContextHandle context;
   AssetStore assets;
   std::unique_ptr<Target> target;
   std::unique_ptr<ParticlePass> pass;
@@ -83,14 +81,7 @@ struct Gl {
 
   Gl() {
     try {
-      if (!sdl::init_video()) throw std::runtime_error(sdl::get_error());
-      detail::set_gl_attr(sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-      detail::set_gl_attr(sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-      detail::set_gl_attr(sdl::GlAttr::ContextProfileMask, sdl::kGlContextProfileCore, "CONTEXT_PROFILE_MASK");
-      detail::set_gl_attr(sdl::GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-      sdl::Window* window = sdl::create_window("particle bench", 64, 64, sdl::kWindowOpenGL | sdl::kWindowHidden);
-      if (window == nullptr) throw std::runtime_error(sdl::get_error());
-      context = detail::make_glctx(window);
+      if (!test::ensure_gl_context()) throw std::runtime_error("no GL 4.5 context (run under a display)");
       const std::string pak = std::string(ZELVO_BINARY_DIR) + "/zelvo.pak";
       if (!assets.try_load_pak(pak)) throw std::runtime_error("cannot read " + pak);
       target = std::make_unique<Target>();
@@ -101,7 +92,7 @@ struct Gl {
   }
 };
 
-// Never destroyed: the context must outlive every GL object, and the process ends anyway.
+// Never destroyed: the shared context outlives every GL object, and the process ends anyway.
 Gl& gl() {
   static Gl* instance = new Gl();
   return *instance;

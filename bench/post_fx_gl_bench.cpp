@@ -12,15 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "app/glctx.h"
-#include "app/sdl_layer.h"
 #include "render/gl.h"
 #include "render/postfx/post_fx.h"
+#include "support/gl_context.h"
 #include "tests/render/postfx/post_fx_harness.h"
 #include "tests/render/postfx/post_fx_scene.h"
 
@@ -30,26 +28,15 @@ constexpr int kW = 1280;
 constexpr int kH = 720;
 
 struct BenchGl {
-  zelvo::sdl::Window* window = nullptr;
-  zelvo::detail::GlContextHandle context;
+  zelvo::test::HiddenGlWindow gl;
   std::unique_ptr<zelvo::PostFx> fx;
   std::unique_ptr<zelvo::test::SyntheticScene> scene;
   std::unique_ptr<zelvo::test::SyntheticScene::Upload> upload;
 
   BenchGl() {
     setenv("LP_NUM_THREADS", "4", 0);
-    if (!zelvo::sdl::init_video()) throw std::runtime_error("SDL video init failed");
-    using zelvo::sdl::GlAttr;
-    zelvo::detail::set_gl_attr(GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-    zelvo::detail::set_gl_attr(GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-    zelvo::detail::set_gl_attr(GlAttr::ContextProfileMask, zelvo::sdl::kGlContextProfileCore,
-                               "CONTEXT_PROFILE_MASK");
-    zelvo::detail::set_gl_attr(GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-    zelvo::detail::set_gl_attr(GlAttr::DepthSize, 24, "DEPTH_SIZE");
-    window = zelvo::sdl::create_window("post_fx bench", kW, kH,
-                                       zelvo::sdl::kWindowOpenGL | zelvo::sdl::kWindowHidden);
-    if (window == nullptr) throw std::runtime_error("window creation failed");
-    context = zelvo::detail::make_glctx(window);
+    // Its own window: the plain frame is blitted to the window at full size.
+    gl = zelvo::test::open_hidden_gl_window("post_fx bench", kW, kH);
     fx = zelvo::test::make_post_fx();
     fx->resize(kW, kH);
     scene = std::make_unique<zelvo::test::SyntheticScene>(kW, kH);

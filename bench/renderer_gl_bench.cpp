@@ -9,13 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "app/glctx.h"
-#include "app/sdl_layer.h"
 #include "assets_io/asset_store.h"
 #include "render/gl.h"
 #include "render/mesh.h"
@@ -25,33 +22,23 @@
 #include "render/renderer.h"
 #include "render/shader_program.h"
 #include "sim/game_simulation.h"
+#include "support/gl_context.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-// One hidden window and context for the whole program.
+// One hidden window and context for the whole program, of its own size since
+// the frame is presented to it.
 struct BenchContext {
-  zelvo::sdl::Window* window = nullptr;
-  zelvo::detail::GlContextHandle context;
+  zelvo::test::HiddenGlWindow gl;
   BenchContext() {
     if (std::getenv("ZELVO_ASSET_PAK") == nullptr) {
       ::setenv("ZELVO_ASSET_PAK",
                (std::filesystem::path(ZELVO_BINARY_DIR) / "zelvo.pak").string().c_str(), 1);
     }
-    if (!zelvo::sdl::init_video()) throw std::runtime_error("SDL video unavailable");
-    using zelvo::sdl::GlAttr;
-    zelvo::detail::set_gl_attr(GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-    zelvo::detail::set_gl_attr(GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-    zelvo::detail::set_gl_attr(GlAttr::ContextProfileMask, zelvo::sdl::kGlContextProfileCore,
-                               "CONTEXT_PROFILE_MASK");
-    zelvo::detail::set_gl_attr(GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-    zelvo::detail::set_gl_attr(GlAttr::DepthSize, 24, "DEPTH_SIZE");
-    window = zelvo::sdl::create_window("zelvo bench", kWidth, kHeight,
-                                       zelvo::sdl::kWindowOpenGL | zelvo::sdl::kWindowHidden);
-    if (window == nullptr) throw std::runtime_error("no window");
-    context = zelvo::detail::make_glctx(window);
+    gl = zelvo::test::open_hidden_gl_window("zelvo bench", kWidth, kHeight);
   }
 };
 

@@ -2,36 +2,19 @@
 
 #include <cstdio>
 #include <exception>
-
-#include "app/glctx.h"
+#include <stdexcept>
+#include <string>
 
 namespace zelvo::test {
 namespace {
 
 struct GlTestContext {
   bool ok = false;
-  sdl::Window* window = nullptr;
-  detail::GlContextHandle context;
+  HiddenGlWindow gl;
 
   GlTestContext() {
-    if (!sdl::init_video()) {
-      std::fprintf(stderr, "SDL_Init failed: %s\n", sdl::get_error());
-      return;
-    }
     try {
-      detail::set_gl_attr(sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-      detail::set_gl_attr(sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-      detail::set_gl_attr(sdl::GlAttr::ContextProfileMask, sdl::kGlContextProfileCore,
-                          "CONTEXT_PROFILE_MASK");
-      detail::set_gl_attr(sdl::GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-      detail::set_gl_attr(sdl::GlAttr::DepthSize, 24, "DEPTH_SIZE");
-      window = sdl::create_window("zelvo test", 320, 180,
-                                  sdl::kWindowOpenGL | sdl::kWindowHidden);
-      if (window == nullptr) {
-        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", sdl::get_error());
-        return;
-      }
-      context = detail::make_glctx(window);
+      gl = open_hidden_gl_window("zelvo test", 320, 180);
       ok = true;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "GL test context failed: %s\n", e.what());
@@ -50,6 +33,23 @@ GlTestContext& instance() {
 
 bool ensure_gl_context() { return instance().ok; }
 
-sdl::Window* test_window() { return instance().window; }
+sdl::Window* test_window() { return instance().gl.window; }
+
+HiddenGlWindow open_hidden_gl_window(const char* title, int width, int height) {
+  if (!sdl::init_video()) throw std::runtime_error(std::string("SDL_Init failed: ") + sdl::get_error());
+  detail::set_gl_attr(sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
+  detail::set_gl_attr(sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
+  detail::set_gl_attr(sdl::GlAttr::ContextProfileMask, sdl::kGlContextProfileCore,
+                      "CONTEXT_PROFILE_MASK");
+  detail::set_gl_attr(sdl::GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
+  detail::set_gl_attr(sdl::GlAttr::DepthSize, 24, "DEPTH_SIZE");
+  HiddenGlWindow gl;
+  gl.window = sdl::create_window(title, width, height, sdl::kWindowOpenGL | sdl::kWindowHidden);
+  if (gl.window == nullptr) {
+    throw std::runtime_error(std::string("SDL_CreateWindow failed: ") + sdl::get_error());
+  }
+  gl.context = detail::make_glctx(gl.window);
+  return gl;
+}
 
 }  // namespace zelvo::test

@@ -2,9 +2,20 @@
 // A hidden window with a real GL 4.5 core context for tests that need one.
 // Created once per test process and kept current for its whole life.
 
+#include "app/glctx.h"
 #include "app/sdl_layer.h"
 
 namespace zelvo::test {
+
+// A hidden window of its own with a current GL 4.5 core context (24-bit
+// depth, double-buffered), for programs whose window size matters.
+struct HiddenGlWindow {
+  sdl::Window* window = nullptr;
+  detail::GlContextHandle context;
+};
+
+// Throws std::runtime_error when SDL, the window or the context fails.
+HiddenGlWindow open_hidden_gl_window(const char* title, int width, int height);
 
 // Brings up SDL, a hidden window and the context through make_glctx.
 // Fails the calling test (returns false) when no display is available.
