@@ -1,5 +1,6 @@
 #include "tools/texgen/noise.h"
 
+#include <bit>
 #include <cmath>
 
 namespace zelvo::bake::noise {
@@ -13,55 +14,35 @@ V3 cross(V3 a, V3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-std::uint32_t hash_u32(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
-}
-
-std::uint32_t hash3i(int x, int y, int z, std::uint32_t seed) {
-  std::uint32_t h = seed * 0x9e3779b9u;
-  h = hash_u32(h ^ static_cast<std::uint32_t>(x));
-  h = hash_u32(h ^ static_cast<std::uint32_t>(y));
-  h = hash_u32(h ^ static_cast<std::uint32_t>(z));
-  return h;
-}
-
-std::uint32_t hash2i(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = seed * 0x9e3779b9u + 0x632be5abu;
-  h = hash_u32(h ^ static_cast<std::uint32_t>(x));
-  h = hash_u32(h ^ static_cast<std::uint32_t>(y));
-  return h;
-}
-
 namespace {
 
 inline float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// The twelve cube-edge directions (and four repeats) of classic gradient
+// noise, as table lookups rather than a switch: the hash makes the branch
+// unpredictable. Entry h picks the first and second operands (0 x, 1 y, 2 z)
+// and their sign bits; a negated operand plus the other is bit-exact with the
+// written-out "-x + y" / "x - y" forms.
+constexpr std::uint8_t kGradA[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1};
+constexpr std::uint8_t kGradB[16] = {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 2, 2};
+constexpr std::uint32_t kNeg = 0x80000000u;
+constexpr std::uint32_t kGradSignA[16] = {0, kNeg, 0, kNeg, 0, kNeg, 0, kNeg, 0, kNeg, 0, kNeg, 0, kNeg, kNeg, kNeg};
+constexpr std::uint32_t kGradSignB[16] = {0, 0, kNeg, kNeg, 0, 0, kNeg, kNeg, 0, 0, kNeg, kNeg, 0, 0, 0, kNeg};
+
+inline float flip(float v, std::uint32_t sign) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ sign); }
+
 inline float grad3(std::uint32_t h, float x, float y, float z) {
-  // The twelve cube-edge directions (and four repeats) of classic gradient noise.
-  switch (h & 15u) {
-    case 0: return x + y;
-    case 1: return -x + y;
-    case 2: return x - y;
-    case 3: return -x - y;
-    case 4: return x + z;
-    case 5: return -x + z;
-    case 6: return x - z;
-    case 7: return -x - z;
-    case 8: return y + z;
-    case 9: return -y + z;
-    case 10: return y - z;
-    case 11: return -y - z;
-    case 12: return x + y;
-    case 13: return -x + y;
-    case 14: return -y + z;
-    default: return -y - z;
-  }
+  const float p[3] = {x, y, z};
+  const std::uint32_t i = h & 15u;
+  return flip(p[kGradA[i]], kGradSignA[i]) + flip(p[kGradB[i]], kGradSignB[i]);
+}
+
+// floor for the coordinates the generators use (well inside the int range);
+// std::floor is a library call without SSE4.1.
+inline int floor_int(float v) {
+  const int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
 }
 
 inline float grad2(std::uint32_t h, float x, float y) {
@@ -103,18 +84,22 @@ void keep_nearest(Cellular& c, float d, std::uint32_t id) {
 }  // namespace
 
 float gradient3(V3 p, std::uint32_t seed) {
-  const float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
-  const float x = p.x - fx, y = p.y - fy, z = p.z - fz;
+  const int ix = floor_int(p.x), iy = floor_int(p.y), iz = floor_int(p.z);
+  const float x = p.x - static_cast<float>(ix), y = p.y - static_cast<float>(iy), z = p.z - static_cast<float>(iz);
   const float u = fade(x), v = fade(y), w = fade(z);
-  const float n000 = grad3(hash3i(ix, iy, iz, seed), x, y, z);
-  const float n100 = grad3(hash3i(ix + 1, iy, iz, seed), x - 1.0f, y, z);
-  const float n010 = grad3(hash3i(ix, iy + 1, iz, seed), x, y - 1.0f, z);
-  const float n110 = grad3(hash3i(ix + 1, iy + 1, iz, seed), x - 1.0f, y - 1.0f, z);
-  const float n001 = grad3(hash3i(ix, iy, iz + 1, seed), x, y, z - 1.0f);
-  const float n101 = grad3(hash3i(ix + 1, iy, iz + 1, seed), x - 1.0f, y, z - 1.0f);
-  const float n011 = grad3(hash3i(ix, iy + 1, iz + 1, seed), x, y - 1.0f, z - 1.0f);
-  const float n111 = grad3(hash3i(ix + 1, iy + 1, iz + 1, seed), x - 1.0f, y - 1.0f, z - 1.0f);
+  // The eight corner hashes share their x and y steps.
+  const std::uint32_t s0 = hash_seed3(seed);
+  const std::uint32_t hx0 = hash_step(s0, ix), hx1 = hash_step(s0, ix + 1);
+  const std::uint32_t h00 = hash_step(hx0, iy), h10 = hash_step(hx1, iy);
+  const std::uint32_t h01 = hash_step(hx0, iy + 1), h11 = hash_step(hx1, iy + 1);
+  const float n000 = grad3(hash_step(h00, iz), x, y, z);
+  const float n100 = grad3(hash_step(h10, iz), x - 1.0f, y, z);
+  const float n010 = grad3(hash_step(h01, iz), x, y - 1.0f, z);
+  const float n110 = grad3(hash_step(h11, iz), x - 1.0f, y - 1.0f, z);
+  const float n001 = grad3(hash_step(h00, iz + 1), x, y, z - 1.0f);
+  const float n101 = grad3(hash_step(h10, iz + 1), x - 1.0f, y, z - 1.0f);
+  const float n011 = grad3(hash_step(h01, iz + 1), x, y - 1.0f, z - 1.0f);
+  const float n111 = grad3(hash_step(h11, iz + 1), x - 1.0f, y - 1.0f, z - 1.0f);
   const float a = lerp(lerp(n000, n100, u), lerp(n010, n110, u), v);
   const float b = lerp(lerp(n001, n101, u), lerp(n011, n111, u), v);
   return lerp(a, b, w);
@@ -148,16 +133,17 @@ float ridged3(V3 p, int octaves, std::uint32_t seed) {
 }
 
 float gradient2p(float px, float py, int period_x, int period_y, std::uint32_t seed) {
-  const float fx = std::floor(px), fy = std::floor(py);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-  const float x = px - fx, y = py - fy;
+  const int ix = floor_int(px), iy = floor_int(py);
+  const float x = px - static_cast<float>(ix), y = py - static_cast<float>(iy);
   const float u = fade(x), v = fade(y);
   const int x0 = wrap(ix, period_x), x1 = wrap(ix + 1, period_x);
   const int y0 = wrap(iy, period_y), y1 = wrap(iy + 1, period_y);
-  const float n00 = grad2(hash2i(x0, y0, seed), x, y);
-  const float n10 = grad2(hash2i(x1, y0, seed), x - 1.0f, y);
-  const float n01 = grad2(hash2i(x0, y1, seed), x, y - 1.0f);
-  const float n11 = grad2(hash2i(x1, y1, seed), x - 1.0f, y - 1.0f);
+  const std::uint32_t s0 = hash_seed2(seed);
+  const std::uint32_t hx0 = hash_step(s0, x0), hx1 = hash_step(s0, x1);
+  const float n00 = grad2(hash_step(hx0, y0), x, y);
+  const float n10 = grad2(hash_step(hx1, y0), x - 1.0f, y);
+  const float n01 = grad2(hash_step(hx0, y1), x, y - 1.0f);
+  const float n11 = grad2(hash_step(hx1, y1), x - 1.0f, y - 1.0f);
   return lerp(lerp(n00, n10, u), lerp(n01, n11, u), v) * 1.4f;
 }
 
@@ -195,8 +181,7 @@ float ridged2p(float x, float y, int period_x, int period_y, int octaves, std::u
 }
 
 Cellular cellular2p(float px, float py, int period_x, int period_y, std::uint32_t seed) {
-  const float fx = std::floor(px), fy = std::floor(py);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  const int ix = floor_int(px), iy = floor_int(py);
   Cellular c{1e9f, 1e9f, 0};
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
@@ -214,13 +199,18 @@ Cellular cellular2p(float px, float py, int period_x, int period_y, std::uint32_
 }
 
 Cellular cellular3(V3 p, std::uint32_t seed) {
-  const float fx = std::floor(p.x), fy = std::floor(p.y), fz = std::floor(p.z);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy), iz = static_cast<int>(fz);
+  const int ix = floor_int(p.x), iy = floor_int(p.y), iz = floor_int(p.z);
   Cellular c{1e9f, 1e9f, 0};
+  const std::uint32_t s0 = hash_seed3(seed);
+  std::uint32_t hxy[3][3];
+  for (int dx = -1; dx <= 1; ++dx) {
+    const std::uint32_t hx = hash_step(s0, ix + dx);
+    for (int dy = -1; dy <= 1; ++dy) hxy[dy + 1][dx + 1] = hash_step(hx, iy + dy);
+  }
   for (int dz = -1; dz <= 1; ++dz) {
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
-        const std::uint32_t h = hash3i(ix + dx, iy + dy, iz + dz, seed);
+        const std::uint32_t h = hash_step(hxy[dy + 1][dx + 1], iz + dz);
         const V3 q{static_cast<float>(ix + dx) + hash_unit(h), static_cast<float>(iy + dy) + hash_unit(hash_u32(h)),
                    static_cast<float>(iz + dz) + hash_unit(hash_u32(h + 1u))};
         const V3 d = q - p;

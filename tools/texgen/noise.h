@@ -18,9 +18,28 @@ inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 normalize(V3 a);
 V3 cross(V3 a, V3 b);
 
-std::uint32_t hash_u32(std::uint32_t x);
-std::uint32_t hash3i(int x, int y, int z, std::uint32_t seed);
-std::uint32_t hash2i(int x, int y, std::uint32_t seed);
+// The hashes are inline: the noise functions call them several hundred
+// times per texel, and a call each costs more than the hash itself.
+inline std::uint32_t hash_u32(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+// hash3i folds x, then y, then z into the seed, so lattice corners that share
+// x (and y) can share the first steps: hash3i(x, y, z, s) ==
+// hash_step(hash_step(hash_step(hash_seed3(s), x), y), z).
+inline std::uint32_t hash_seed3(std::uint32_t seed) { return seed * 0x9e3779b9u; }
+inline std::uint32_t hash_seed2(std::uint32_t seed) { return seed * 0x9e3779b9u + 0x632be5abu; }
+inline std::uint32_t hash_step(std::uint32_t h, int v) { return hash_u32(h ^ static_cast<std::uint32_t>(v)); }
+inline std::uint32_t hash3i(int x, int y, int z, std::uint32_t seed) {
+  return hash_step(hash_step(hash_step(hash_seed3(seed), x), y), z);
+}
+inline std::uint32_t hash2i(int x, int y, std::uint32_t seed) {
+  return hash_step(hash_step(hash_seed2(seed), x), y);
+}
 // Uniform float in [0, 1) from a hash.
 inline float hash_unit(std::uint32_t h) {
   return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
