@@ -1,10 +1,8 @@
 #include "render/passes/moss_shell_pass.h"
 
-#include <glm/gtc/type_ptr.hpp>
-
 #include "profile/profile.h"
-#include "render/frame_view.h"
 #include "render/gl_bindings.h"
+#include "render/passes/lit_shell.h"
 #include "render/passes/shell_params.h"
 #include "render/shader_program.h"
 
@@ -26,14 +24,7 @@ MossShellPass::MossShellPass(const AssetStore& assets)
 void MossShellPass::render(const Mesh& sphere, const glm::mat4& world) {
   const profile::CpuScope cpu("render.moss_shell");
   const profile::GpuScope gpu("render.moss_shell");
-  // The planet's own model (turn, tilt, radius) at the shell's radius.
-  const LitUniforms t = make_lit_uniforms(world, shells::kMossShellScale);
-  gl_state_cache().apply(PassState{true, false, 1, 0});
-  glUseProgram(program.id);
-  glUniformMatrix4fv(model_location, 1, GL_FALSE, glm::value_ptr(t.model));
-  glUniformMatrix3fv(normal_location, 1, GL_FALSE, glm::value_ptr(t.normal));
-  glBindVertexArray(sphere.vao.id);
-  glDrawElements(GL_TRIANGLES, sphere.index_count, GL_UNSIGNED_INT, nullptr);
+  draw_lit_shell(program.id, model_location, normal_location, sphere, world, shells::kMossShellScale);
 }
 
 }  // namespace zelvo
