@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,72 @@ TEST(GameImages, FlatImagesTileSeamlessly) {
   for (int r = 0; r < 3; ++r) check(bake::generate_rock(r, 128), "rock");
   check(bake::generate_sky_bg(256, 128), "sky bg");
   check(bake::generate_sky_overlay(256, 128), "sky overlay");
+}
+
+// Luminance correlation between an image and itself shifted by (sx, sy),
+// wrapping: near 1 where the image repeats with that step.
+double shifted_correlation(const bake::ImageF& img, int sx, int sy) {
+  const auto lum = [&](int x, int y) {
+    const float* p = img.at(x % img.width, y % img.height);
+    return static_cast<double>(0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]);
+  };
+  double mean = 0.0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) mean += lum(x, y);
+  mean /= static_cast<double>(img.width) * img.height;
+  double num = 0.0, den = 0.0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const double a = lum(x, y) - mean, b = lum(x + sx, y + sy) - mean;
+      num += a * b;
+      den += a * a;
+    }
+  }
+  return den > 0.0 ? num / den : 1.0;
+}
+
+TEST(GameImages, RocksDoNotRepeatInsideTheirTile) {
+  // The asteroids already show each tile several times; a layer with half the
+  // tile's period would make the quadrants copies of each other.
+  for (int r = 0; r < 3; ++r) {
+    const bake::ImageF img = bake::generate_rock(r, 128);
+    const int h = img.width / 2;
+    for (const auto& [sx, sy] : {std::pair{h, 0}, std::pair{0, h}, std::pair{h, h}})
+      EXPECT_LT(shifted_correlation(img, sx, sy), 0.4) << "rock " << r << " shifted by " << sx << "," << sy;
+  }
+}
+
+TEST(GameImages, RocksShowPlainStoneOreVeinsAndIceCrust) {
+  // Shares of ore-gold, ice-blue and dark rock texels tell the three apart
+  // even when the asteroid shows them small.
+  struct Band {
+    double gold_min, gold_max, ice_min, ice_max, dark_min;
+  };
+  const Band bands[] = {
+      {0.0, 0.01, 0.0, 0.01, 0.0},   // plain stone: neither ore nor ice
+      {0.03, 0.25, 0.0, 0.01, 0.2},  // dark host rock with ore veins
+      {0.0, 0.01, 0.35, 0.85, 0.1},  // ice crust with rock showing through
+  };
+  for (int r = 0; r < 3; ++r) {
+    const bake::ImageF img = bake::generate_rock(r, 128);
+    double gold = 0.0, ice = 0.0, dark = 0.0;
+    for (int y = 0; y < img.height; ++y) {
+      for (int x = 0; x < img.width; ++x) {
+        const float* p = img.at(x, y);
+        gold += p[0] > 0.25f && p[0] > 2.5f * p[2] ? 1.0 : 0.0;
+        ice += p[2] > 0.35f && p[2] >= p[0] ? 1.0 : 0.0;
+        dark += 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] < 0.08f ? 1.0 : 0.0;
+      }
+    }
+    const double n = static_cast<double>(img.width) * img.height;
+    gold /= n, ice /= n, dark /= n;
+    const Band& b = bands[r];
+    EXPECT_GE(gold, b.gold_min) << "rock " << r;
+    EXPECT_LE(gold, b.gold_max) << "rock " << r;
+    EXPECT_GE(ice, b.ice_min) << "rock " << r;
+    EXPECT_LE(ice, b.ice_max) << "rock " << r;
+    EXPECT_GE(dark, b.dark_min) << "rock " << r;
+  }
 }
 
 int levels_for(int size) {

@@ -12,106 +12,275 @@ namespace {
 
 using namespace shading;
 
-constexpr int kPeriod = 6;  // lattice cells across one tile
+// Every layer is periodic over the whole tile: (u, v) run over [0, 1) and a
+// layer of `n` cells uses period n, so the image wraps in both directions.
+// Periods are chosen so that no layer repeats inside the tile.
+float fbm(float u, float v, int n, int octaves, std::uint32_t seed, float gain = 0.5f) {
+  return noise::fbm2p(u * static_cast<float>(n), v * static_cast<float>(n), n, n, octaves, seed, gain);
+}
 
-// Height and base colour of one rock type at tile coordinates (u, v) in
-// [0, kPeriod).
+inline int wrap(int i, int n) {
+  const int m = i % n;
+  return m < 0 ? m + n : m;
+}
+
+// One candidate crater per lattice cell, kept with probability `chance`, its
+// centre jittered inside the cell and its radius (in cell units) at most
+// kMaxCraterRadius, so that with the ejecta reaching 1.6 radii every crater
+// touching a point comes from the 3x3 cells around it. All of them are summed,
+// so overlapping craters superpose and no bowl or rim ends at a cell border.
+constexpr float kMaxCraterRadius = 0.55f;
+
+struct CraterHit {
+  float height = 0.0f;  // in tile units
+  float floor = 0.0f;   // 1 deep in a bowl, 0 outside
+  float ejecta = 0.0f;  // fresh bright material on and just outside the rim
+};
+
+// Profile of one crater at distance t (in radii) from its centre: a parabolic
+// bowl with a flattened floor, a raised rim and a skirt of ejecta fading out
+// by 1.6 radii. 0 at the centre means -1 (scaled by depth).
+inline float crater_profile(float t) {
+  const float bowl = t < 1.0f ? std::max(t * t - 1.0f, -0.8f) : 0.0f;
+  const float rim_d = (t - 1.0f) / (t < 1.0f ? 0.22f : 0.38f);
+  const float rim = 0.32f * std::max(0.0f, 1.0f - rim_d * rim_d);
+  return bowl + rim;
+}
+
+void add_craters(CraterHit& out, float u, float v, int n, std::uint32_t seed, float chance, float rmin, float rmax,
+                 float depth) {
+  const float x = u * static_cast<float>(n), y = v * static_cast<float>(n);
+  const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int cx = ix + dx, cy = iy + dy;
+      std::uint32_t h = noise::hash2i(wrap(cx, n), wrap(cy, n), seed);
+      if (noise::hash_unit(h) >= chance) continue;
+      h = noise::hash_u32(h);
+      const float px = static_cast<float>(cx) + 0.12f + 0.76f * noise::hash_unit(h);
+      h = noise::hash_u32(h);
+      const float py = static_cast<float>(cy) + 0.12f + 0.76f * noise::hash_unit(h);
+      h = noise::hash_u32(h);
+      // Small craters far outnumber large ones.
+      const float k = noise::hash_unit(h);
+      const float r = std::min(kMaxCraterRadius, rmin + (rmax - rmin) * k * k);
+      const float ddx = x - px, ddy = y - py;
+      const float d2 = ddx * ddx + ddy * ddy;
+      if (d2 >= (1.6f * r) * (1.6f * r)) continue;
+      const float t = std::sqrt(d2) / r;
+      out.height += crater_profile(t) * depth * r / static_cast<float>(n);
+      out.floor = std::max(out.floor, 1.0f - smoothstep(0.3f, 0.95f, t));
+      out.ejecta = std::max(out.ejecta, (1.0f - smoothstep(0.85f, 1.6f, t)) * smoothstep(0.6f, 0.95f, t));
+    }
+  }
+}
+
+// Periodic Voronoi cells that also give the offset from the nearest feature
+// point, for surfaces built per cell.
+struct Voronoi {
+  float f1 = 1e9f, f2 = 1e9f;
+  float ox = 0.0f, oy = 0.0f;  // point minus nearest feature point, cell units
+  std::uint32_t id = 0;
+};
+
+Voronoi voronoi(float u, float v, int n, std::uint32_t seed) {
+  const float x = u * static_cast<float>(n), y = v * static_cast<float>(n);
+  const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  Voronoi out;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int cx = ix + dx, cy = iy + dy;
+      const std::uint32_t h = noise::hash2i(wrap(cx, n), wrap(cy, n), seed);
+      const float ddx = x - (static_cast<float>(cx) + noise::hash_unit(h));
+      const float ddy = y - (static_cast<float>(cy) + noise::hash_unit(noise::hash_u32(h)));
+      const float d = std::sqrt(ddx * ddx + ddy * ddy);
+      if (d < out.f1) {
+        out.f2 = out.f1;
+        out.f1 = d;
+        out.ox = ddx;
+        out.oy = ddy;
+        out.id = h;
+      } else if (d < out.f2) {
+        out.f2 = d;
+      }
+    }
+  }
+  return out;
+}
+
+// Height (tile units) and base colour of one rock type at (u, v) in [0, 1).
 struct RockSample {
   float height;
   Rgb colour;
 };
 
-RockSample rock_pitted(float u, float v) {
+// Grey-brown stone scarred by craters of every size.
+RockSample rock_stone(float u, float v) {
   const std::uint32_t s = 0x70c4u;
-  const float base = noise::fbm2p(u, v, kPeriod, kPeriod, 7, s, 0.55f);
-  const noise::Cellular cells = noise::cellular2p(u, v, kPeriod, kPeriod, s + 1);
-  // Only some cells hold a crater, of varied size.
-  const bool has_crater = noise::hash_unit(noise::hash_u32(cells.id)) < 0.45f;
-  const float size = has_crater ? 0.18f + 0.22f * noise::hash_unit(cells.id) : 0.0f;
-  const float bowl = cells.f1 < size ? -(1.0f - (cells.f1 / size) * (cells.f1 / size)) : 0.0f;
-  const float rim = has_crater ? smoothstep(size * 0.7f, size, cells.f1) * (1.0f - smoothstep(size, size * 1.35f, cells.f1)) : 0.0f;
-  const noise::Cellular small = noise::cellular2p(u * 5.0f, v * 5.0f, kPeriod * 5, kPeriod * 5, s + 2);
-  const float pit = small.f1 < 0.12f && noise::hash_unit(small.id) < 0.5f ? -(1.0f - small.f1 / 0.12f) * 0.2f : 0.0f;
-  const float grain = noise::fbm2p(u * 16.0f, v * 16.0f, kPeriod * 16, kPeriod * 16, 3, s + 3);
-  const float h = base * 0.6f + (bowl + rim * 0.45f) * 0.55f + pit + grain * 0.06f;
-  const Rgb dark = srgb(78, 72, 66), light = srgb(168, 158, 146), rust = srgb(140, 106, 80);
-  Rgb c = mix(dark, light, smoothstep(-0.6f, 0.6f, base * 0.6f + 0.25f * bowl + 0.2f * grain));
-  c = mix(c, rust, 0.35f * smoothstep(0.0f, 0.6f, noise::fbm2p(u * 0.5f + 3.0f, v * 0.5f, kPeriod / 2, kPeriod / 2, 3, s + 4)));
-  return {h, c};
+  const float tone = fbm(u, v, 5, 4, s);
+  const float patch = fbm(u + 0.31f, v + 0.17f, 3, 4, s + 1);
+  const float relief = fbm(u, v, 6, 6, s + 2, 0.55f);
+  CraterHit c;
+  add_craters(c, u, v, 9, s + 3, 0.45f, 0.22f, 0.55f, 0.45f);
+  add_craters(c, u, v, 21, s + 4, 0.42f, 0.18f, 0.5f, 0.5f);
+  add_craters(c, u, v, 53, s + 5, 0.32f, 0.15f, 0.45f, 0.55f);
+  const float grain = fbm(u, v, 96, 2, s + 6);
+  const float speck = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 7));
+  const float h = relief * 0.012f + c.height + grain * 0.0012f;
+
+  const Rgb dark = srgb(70, 66, 62), mid = srgb(118, 111, 102), light = srgb(164, 156, 144);
+  const Rgb brown = srgb(122, 98, 76), fresh = srgb(188, 180, 166);
+  Rgb col = mix(dark, mid, smoothstep(-0.7f, 0.2f, tone + 0.35f * grain));
+  col = mix(col, light, smoothstep(0.1f, 0.9f, tone + 0.3f * relief));
+  col = mix(col, brown, 0.55f * smoothstep(-0.1f, 0.5f, patch));
+  col = mix(col, fresh, 0.45f * c.ejecta);
+  col = mix(col, mix(dark, brown, 0.3f), 0.35f * c.floor);
+  // Mineral grains: a few light and dark specks that survive down-scaling as
+  // the rough, granular look of stone.
+  if (speck > 0.93f) col = mix(col, light, 0.5f);
+  if (speck < 0.05f) col = mix(col, dark, 0.6f);
+  return {h, col};
 }
 
-RockSample rock_basalt(float u, float v) {
+// Dark host rock split into blocks, laced with metallic ore veins.
+RockSample rock_ore(float u, float v) {
   const std::uint32_t s = 0xba5au;
-  const float wx = noise::fbm2p(u + 3.1f, v, kPeriod, kPeriod, 3, s);
-  const float wy = noise::fbm2p(u, v + 7.7f, kPeriod, kPeriod, 3, s + 1);
-  const noise::Cellular cells = noise::cellular2p(u * 2.0f + wx * 0.6f, v * 2.0f + wy * 0.6f, kPeriod * 2, kPeriod * 2, s + 2);
-  const float crack = 1.0f - smoothstep(0.0f, 0.06f, cells.f2 - cells.f1);
-  const float vein = smoothstep(0.78f, 0.97f, noise::ridged2p(u * 1.5f + wx, v * 1.5f + wy, kPeriod * 3 / 2, kPeriod * 3 / 2, 6, s + 3));
-  const float base = noise::fbm2p(u * 2.0f, v * 2.0f, kPeriod * 2, kPeriod * 2, 6, s + 4);
-  const float grain = noise::fbm2p(u * 24.0f, v * 24.0f, kPeriod * 24, kPeriod * 24, 2, s + 5);
-  const float facet = noise::hash_unit(cells.id) * 0.25f;
-  const float h = base * 0.35f + facet - crack * 0.5f + grain * 0.05f;
-  const Rgb dark = srgb(40, 40, 44), mid = srgb(74, 72, 74), mineral = srgb(176, 168, 150);
-  Rgb c = mix(dark, mid, smoothstep(-0.4f, 0.5f, base + facet + 0.3f * grain));
-  c = mix(c, srgb(22, 22, 24), crack * 0.8f);
-  c = mix(c, mineral, vein * 0.85f);
-  return {h + vein * 0.05f, c};
+  const float wx = fbm(u + 0.37f, v, 4, 3, s);
+  const float wy = fbm(u, v + 0.71f, 4, 3, s + 1);
+  const float tone = fbm(u, v, 5, 5, s + 2);
+  // Blocks: each cell a tilted facet, so the baked light breaks the rock into
+  // faces instead of a uniform grain.
+  const int nb = 7;
+  const Voronoi blocks = voronoi(u + wx * 0.03f, v + wy * 0.03f, nb, s + 3);
+  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.7f;
+  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.7f;
+  const float facet = (tilt_x * blocks.ox + tilt_y * blocks.oy) / static_cast<float>(nb);
+  const float crack = 1.0f - smoothstep(0.0f, 0.035f, blocks.f2 - blocks.f1);
+  const float relief = fbm(u, v, 8, 5, s + 4, 0.55f);
+  // Veins fill a network of straight-ish fractures (the edges of a coarse,
+  // lightly warped cell pattern), some of them barren; a second, finer set
+  // crosses the first.
+  const Voronoi f1 = voronoi(u + wx * 0.035f, v + wy * 0.035f, 4, s + 5);
+  const Voronoi f2 = voronoi(u - wy * 0.02f, v + wx * 0.02f, 9, s + 11);
+  const float d1 = (f1.f2 - f1.f1) * 0.5f / 4.0f;  // distance to the fracture, tile units
+  const float d2 = (f2.f2 - f2.f1) * 0.5f / 9.0f;
+  const float on1 = smoothstep(-0.35f, 0.0f, fbm(u, v, 5, 2, s + 6));
+  const float on2 = smoothstep(0.05f, 0.35f, fbm(u, v, 6, 2, s + 12));
+  const float swell = smoothstep(-0.5f, 0.6f, fbm(u, v, 10, 2, s + 8));
+  const float w1 = (0.0035f + 0.006f * swell) * on1, w2 = (0.0018f + 0.003f * swell) * on2;
+  const float vein = std::max(1.0f - smoothstep(w1 * 0.6f, w1, d1), 1.0f - smoothstep(w2 * 0.6f, w2, d2));
+  const float selvage = std::max((1.0f - smoothstep(w1, w1 * 1.8f + 0.001f, d1)) * on1,
+                                 (1.0f - smoothstep(w2, w2 * 1.8f + 0.001f, d2)) * on2) *
+                        (1.0f - vein);
+  const float halo = std::max((1.0f - smoothstep(w1, w1 * 5.0f + 0.004f, d1)) * on1,
+                              (1.0f - smoothstep(w2, w2 * 5.0f + 0.003f, d2)) * on2);
+  // Ore grains scattered through the rock, thicker near the veins.
+  const Voronoi grains = voronoi(u + wx * 0.01f, v + wy * 0.01f, 48, s + 9);
+  const float grain_chance = 0.04f + 0.4f * halo;
+  const float grain_r = 0.1f + 0.16f * noise::hash_unit(noise::hash_u32(grains.id + 3u));
+  const float grain = noise::hash_unit(grains.id) < grain_chance ? 1.0f - smoothstep(grain_r * 0.6f, grain_r, grains.f1)
+                                                                   : 0.0f;
+  const float fine = fbm(u, v, 80, 2, s + 10);
+  const float metal = std::max(vein, grain * 0.9f);
+  const float h = relief * 0.01f + facet - crack * 0.004f + (metal + selvage) * 0.0015f + fine * 0.0008f;
+
+  const Rgb dark = srgb(48, 44, 42), mid = srgb(90, 82, 74), light = srgb(122, 112, 100);
+  const Rgb rust = srgb(112, 70, 42), quartz = srgb(184, 176, 160);
+  const Rgb gold_dim = srgb(150, 108, 40), gold = srgb(214, 168, 70), bright = srgb(244, 214, 132);
+  Rgb col = mix(dark, mid, smoothstep(-0.6f, 0.4f, tone + 0.4f * (tilt_x + tilt_y) + 0.3f * fine));
+  col = mix(col, light, 0.6f * smoothstep(0.3f, 0.9f, tone + 0.3f * relief));
+  col = mix(col, srgb(24, 22, 22), crack * 0.7f);
+  col = mix(col, rust, 0.45f * halo);
+  col = mix(col, quartz, 0.75f * selvage);
+  // The metal varies along the vein: dull patches, bright crystal faces.
+  const float shine = smoothstep(-0.3f, 0.5f, fbm(u, v, 24, 2, s + 13) + 0.6f * fine);
+  const Rgb ore = mix(mix(gold_dim, gold, shine), bright, smoothstep(0.75f, 1.0f, shine) * 0.7f);
+  col = mix(col, ore, metal);
+  return {h, col};
 }
 
-RockSample rock_strata(float u, float v) {
-  const std::uint32_t s = 0x57a7u;
-  const float warp = noise::fbm2p(u * 0.5f, v * 0.5f, kPeriod / 2, kPeriod / 2, 4, s);
-  const float w2 = noise::fbm2p(u * 3.0f, v * 3.0f, kPeriod * 3, kPeriod * 3, 4, s + 1);
-  constexpr float kTwoPi = 6.28318531f;
-  // A whole number of layers per tile keeps the stripes seamless.
-  const float phase = (v / static_cast<float>(kPeriod)) * 7.0f * kTwoPi + warp * 6.0f + w2 * 0.9f;
-  const float layer = 0.5f + 0.5f * std::sin(phase);
-  const float fine = 0.5f + 0.5f * std::sin(phase * 4.0f + w2 * 2.0f);
-  const float rough = noise::fbm2p(u * 8.0f, v * 8.0f, kPeriod * 8, kPeriod * 8, 4, s + 2);
-  const float erosion = noise::ridged2p(u, v, kPeriod, kPeriod, 5, s + 3);
-  const float h = layer * 0.35f + fine * 0.1f + rough * 0.12f - smoothstep(0.6f, 0.95f, erosion) * 0.4f;
-  const Rgb red = srgb(136, 90, 66), tan = srgb(176, 142, 110), pale = srgb(198, 182, 160), brown = srgb(92, 70, 56);
-  Rgb c = mix(red, tan, layer);
-  c = mix(c, pale, smoothstep(0.7f, 1.0f, fine) * 0.5f);
-  c = mix(c, brown, smoothstep(0.6f, 0.95f, erosion) * 0.7f + 0.15f * rough);
-  return {h, c};
+// Dark slate under a crust of ice that gathers in the low ground.
+RockSample rock_ice(float u, float v) {
+  const std::uint32_t s = 0x1cedu;
+  const float wx = fbm(u + 0.13f, v, 5, 3, s);
+  const float wy = fbm(u, v + 0.57f, 5, 3, s + 1);
+  const float relief = fbm(u, v, 8, 6, s + 2, 0.55f);
+  const float tone = fbm(u, v, 7, 4, s + 3);
+  const int nb = 11;
+  const Voronoi blocks = voronoi(u + wx * 0.03f, v + wy * 0.03f, nb, s + 4);
+  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.6f;
+  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.6f;
+  const float facet = (tilt_x * blocks.ox + tilt_y * blocks.oy) / static_cast<float>(nb);
+  const float rock_crack = 1.0f - smoothstep(0.0f, 0.05f, blocks.f2 - blocks.f1);
+  CraterHit c;
+  add_craters(c, u, v, 13, s + 5, 0.2f, 0.2f, 0.45f, 0.4f);
+  const float rock_h = relief * 0.012f + facet + c.height - rock_crack * 0.003f;
+  // Ice lies in the low ground; warped noise moves its edge about so the
+  // crust does not trace the contour lines, and a fine term frays the edge.
+  const float lay = fbm(u + wx * 0.04f, v + wy * 0.04f, 9, 5, s + 6) + 0.3f * fbm(u, v, 23, 3, s + 7);
+  // Blocks tilt under the crust too, but the crust edge follows the smooth
+  // ground only: along block edges it would turn into shards.
+  const float cover_f = lay * 0.7f - (relief * 0.012f + c.height) * 25.0f + 0.08f;
+  const float ice = smoothstep(-0.03f, 0.03f, cover_f);
+  const float thick = smoothstep(0.03f, 0.45f, cover_f);
+  const Voronoi plates = voronoi(u + wx * 0.02f, v + wy * 0.02f, 14, s + 8);
+  const float crack = (1.0f - smoothstep(0.0f, 0.035f, plates.f2 - plates.f1)) * thick;
+  const float frost = fbm(u, v, 64, 3, s + 9);
+  const float sparkle = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 10));
+  const float ice_h = 0.003f + thick * 0.003f + frost * 0.0005f - crack * 0.001f;
+  const float h = mix(rock_h, ice_h, ice);
+
+  const Rgb slate = srgb(60, 64, 74), slate_l = srgb(110, 112, 118), dust = srgb(104, 96, 88);
+  const Rgb thin_ice = srgb(128, 156, 178), snow = srgb(212, 226, 238), deep = srgb(150, 196, 224);
+  Rgb rock = mix(slate, slate_l, smoothstep(-0.5f, 0.6f, tone + 0.3f * relief + 0.5f * (tilt_x + tilt_y)));
+  rock = mix(rock, dust, 0.3f * smoothstep(0.0f, 0.6f, wx));
+  rock = mix(rock, slate, 0.4f * c.floor + 0.5f * rock_crack);
+  Rgb crust = mix(thin_ice, snow, smoothstep(0.0f, 0.3f, cover_f) * (0.85f + 0.15f * frost));
+  crust = mix(crust, deep, 0.35f * smoothstep(0.2f, 0.8f, cover_f) * smoothstep(-0.2f, 0.4f, wy));
+  crust = mix(crust, deep, 0.6f * crack);
+  if (sparkle > 0.985f) crust = mix(crust, srgb(255, 255, 255), 0.7f * thick);
+  return {h, mix(rock, crust, ice)};
 }
 
 }  // namespace
 
 ImageF generate_rock(int which, int size) {
   std::vector<RockSample> samples(static_cast<std::size_t>(size) * size);
-  const float scale = static_cast<float>(kPeriod) / static_cast<float>(size);
+  const float step = 1.0f / static_cast<float>(size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) * scale, v = (static_cast<float>(y) + 0.5f) * scale;
+      const float u = (static_cast<float>(x) + 0.5f) * step, v = (static_cast<float>(y) + 0.5f) * step;
       RockSample r{};
       switch (which) {
-        case 0: r = rock_pitted(u, v); break;
-        case 1: r = rock_basalt(u, v); break;
-        default: r = rock_strata(u, v); break;
+        case 0: r = rock_stone(u, v); break;
+        case 1: r = rock_ore(u, v); break;
+        default: r = rock_ice(u, v); break;
       }
       samples[static_cast<std::size_t>(y) * size + x] = r;
     }
   }
   // Bake a soft top-left light from the height into the colour so the
   // surfaces read as relief even under flat lighting (wrapping at the edges).
+  // Heights are in tile units, so the slopes and the picture do not depend on
+  // the image size.
   ImageF img(size, size, 3);
-  const float relief = 0.9f * static_cast<float>(size) / 512.0f;
+  const float to_slope = static_cast<float>(size) * 0.5f;
+  constexpr float kLx = -0.55f, kLy = -0.55f, kLz = 0.63f;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const auto h = [&](int xx, int yy) {
         return samples[static_cast<std::size_t>((yy + size) % size) * size + (xx + size) % size].height;
       };
-      const float dx = (h(x + 1, y) - h(x - 1, y)) * relief * 4.0f;
-      const float dy = (h(x, y + 1) - h(x, y - 1)) * relief * 4.0f;
-      const float lit = std::clamp(1.0f - 0.7f * (dx + dy), 0.45f, 1.5f);
-      const float cavity = 0.75f + 0.25f * smoothstep(-0.6f, 0.4f, h(x, y));
+      const float sx = (h(x + 1, y) - h(x - 1, y)) * to_slope;
+      const float sy = (h(x, y + 1) - h(x, y - 1)) * to_slope;
+      const float inv = 1.0f / std::sqrt(sx * sx + sy * sy + 1.0f);
+      const float ndl = (-sx * kLx - sy * kLy + kLz) * inv;
+      const float lit = std::clamp(0.35f + 0.65f * ndl / kLz, 0.3f, 1.45f);
       const RockSample& r = samples[static_cast<std::size_t>(y) * size + x];
       float* p = img.at(x, y);
-      p[0] = saturate(r.colour.r * lit * cavity);
-      p[1] = saturate(r.colour.g * lit * cavity);
-      p[2] = saturate(r.colour.b * lit * cavity);
+      p[0] = saturate(r.colour.r * lit);
+      p[1] = saturate(r.colour.g * lit);
+      p[2] = saturate(r.colour.b * lit);
     }
   }
   return img;
