@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "tools/texgen/bc7_tables.h"
 
 namespace zelvo::test {
 
@@ -69,56 +72,74 @@ struct BitReader {
   }
 };
 
-inline int interp(int a, int b, int w) { return ((64 - w) * a + w * b + 32) >> 6; }
-
-// Modes 5 and 6; any other mode throws (the encoder writes only these).
+// Every mode, driven by the mode's bit budget; a block whose first byte is
+// zero (reserved) throws, as the encoder must never write one.
 inline int bc7_block(const std::uint8_t* b, std::uint8_t out[16][4]) {
-  static constexpr int w2[4] = {0, 21, 43, 64};
-  static constexpr int w4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
   int mode = 0;
   while (mode < 8 && ((b[0] >> mode) & 1) == 0) ++mode;
+  if (mode == 8) throw std::runtime_error("bc7 test decoder: reserved mode byte");
+  const bake::bc7::ModeLayout& m = bake::bc7::kModes[mode];
   BitReader r{b};
   r.get(mode + 1);
-  if (mode == 6) {
-    int e[2][4];
-    for (int c = 0; c < 4; ++c) {
-      e[0][c] = static_cast<int>(r.get(7));
-      e[1][c] = static_cast<int>(r.get(7));
-    }
-    const int p0 = static_cast<int>(r.get(1)), p1 = static_cast<int>(r.get(1));
-    for (int c = 0; c < 4; ++c) {
-      e[0][c] = (e[0][c] << 1) | p0;
-      e[1][c] = (e[1][c] << 1) | p1;
-    }
-    for (int i = 0; i < 16; ++i) {
-      const int k = static_cast<int>(r.get(i == 0 ? 3 : 4));
-      for (int c = 0; c < 4; ++c) out[i][c] = static_cast<std::uint8_t>(interp(e[0][c], e[1][c], w4[k]));
-    }
-    return mode;
+  const int partition = static_cast<int>(r.get(m.partition_bits));
+  const unsigned rotation = r.get(m.rotation_bits);
+  const unsigned index_select = r.get(m.index_select_bits);
+  int e[3][2][4] = {};
+  for (int c = 0; c < 3; ++c)
+    for (int s = 0; s < m.subsets; ++s)
+      for (int ep = 0; ep < 2; ++ep) e[s][ep][c] = static_cast<int>(r.get(m.colour_bits));
+  if (m.alpha_bits > 0) {
+    for (int s = 0; s < m.subsets; ++s)
+      for (int ep = 0; ep < 2; ++ep) e[s][ep][3] = static_cast<int>(r.get(m.alpha_bits));
   }
-  if (mode == 5) {
-    const unsigned rotation = r.get(2);
-    int e[2][4];
-    for (int c = 0; c < 3; ++c) {
-      const int a = static_cast<int>(r.get(7)), bb = static_cast<int>(r.get(7));
-      e[0][c] = (a << 1) | (a >> 6);
-      e[1][c] = (bb << 1) | (bb >> 6);
+  int p[3][2] = {};
+  for (int s = 0; s < m.subsets; ++s) {
+    if (m.pbits == bake::bc7::PBits::kPerEndpoint) {
+      p[s][0] = static_cast<int>(r.get(1));
+      p[s][1] = static_cast<int>(r.get(1));
+    } else if (m.pbits == bake::bc7::PBits::kSharedPerSubset) {
+      p[s][0] = p[s][1] = static_cast<int>(r.get(1));
     }
-    e[0][3] = static_cast<int>(r.get(8));
-    e[1][3] = static_cast<int>(r.get(8));
-    int ci[16], ai[16];
-    for (int i = 0; i < 16; ++i) ci[i] = static_cast<int>(r.get(i == 0 ? 1 : 2));
-    for (int i = 0; i < 16; ++i) ai[i] = static_cast<int>(r.get(i == 0 ? 1 : 2));
-    for (int i = 0; i < 16; ++i) {
-      int px[4];
-      for (int c = 0; c < 3; ++c) px[c] = interp(e[0][c], e[1][c], w2[ci[i]]);
-      px[3] = interp(e[0][3], e[1][3], w2[ai[i]]);
-      if (rotation != 0) std::swap(px[3], px[rotation - 1]);
-      for (int c = 0; c < 4; ++c) out[i][c] = static_cast<std::uint8_t>(px[c]);
-    }
-    return mode;
   }
-  throw std::runtime_error("bc7 test decoder: unexpected mode " + std::to_string(mode));
+  const bool has_p = m.pbits != bake::bc7::PBits::kNone;
+  for (int s = 0; s < m.subsets; ++s) {
+    for (int ep = 0; ep < 2; ++ep) {
+      for (int c = 0; c < 4; ++c) {
+        const int bits = c < 3 ? m.colour_bits : m.alpha_bits;
+        if (c == 3 && bits == 0) {
+          e[s][ep][c] = 255;
+        } else {
+          e[s][ep][c] = has_p ? bake::bc7::widen((e[s][ep][c] << 1) | p[s][ep], bits + 1)
+                              : bake::bc7::widen(e[s][ep][c], bits);
+        }
+      }
+    }
+  }
+  int subset[16], idx[16], idx2[16] = {};
+  for (int i = 0; i < 16; ++i) {
+    subset[i] = bake::bc7::subset_of(m.subsets, partition, i);
+    const bool anchor = i == bake::bc7::anchor_of(m.subsets, partition, subset[i]);
+    idx[i] = static_cast<int>(r.get(m.index_bits - (anchor ? 1 : 0)));
+  }
+  if (m.index2_bits > 0) {
+    for (int i = 0; i < 16; ++i) idx2[i] = static_cast<int>(r.get(m.index2_bits - (i == 0 ? 1 : 0)));
+  }
+  const int* w1 = bake::bc7::weights_for(m.index_bits);
+  const int* w2 = bake::bc7::weights_for(m.index2_bits);
+  for (int i = 0; i < 16; ++i) {
+    const int s = subset[i];
+    int colour_w = w1[idx[i]], alpha_w = w1[idx[i]];
+    if (m.index2_bits > 0) {
+      if (index_select == 1) colour_w = w2[idx2[i]];
+      else alpha_w = w2[idx2[i]];
+    }
+    int px[4];
+    for (int c = 0; c < 3; ++c) px[c] = bake::bc7::interpolate(e[s][0][c], e[s][1][c], colour_w);
+    px[3] = bake::bc7::interpolate(e[s][0][3], e[s][1][3], alpha_w);
+    if (rotation != 0) std::swap(px[3], px[rotation - 1]);
+    for (int c = 0; c < 4; ++c) out[i][c] = static_cast<std::uint8_t>(px[c]);
+  }
+  return mode;
 }
 
 }  // namespace bcdetail

@@ -3,11 +3,13 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -171,6 +173,109 @@ TEST(BlockCompression, Bc7UsesSeparateAlphaWhenAlphaRunsAgainstColour) {
       test::decode_blocks(DecodeFormat::kBc7, std::vector<std::uint8_t>(block, block + 16), 4, 4, modes);
   EXPECT_EQ(modes[5], 1);
   for (int i = 0; i < 64; ++i) EXPECT_LE(std::abs(out[i] - px[i]), 4) << "byte " << i;
+}
+
+// Encodes `src` (RGBA, w x h, multiples of 4) block by block with only the
+// BC7 modes in `modes`; counts the modes the decoder finds.
+std::vector<std::uint8_t> bc7_round_trip(const std::vector<std::uint8_t>& src, int w, int h, unsigned modes,
+                                         int modes_seen[8]) {
+  std::vector<std::uint8_t> blocks(static_cast<std::size_t>(w / 4) * (h / 4) * 16);
+  std::uint8_t texels[64];
+  for (int by = 0; by < h / 4; ++by) {
+    for (int bx = 0; bx < w / 4; ++bx) {
+      for (int j = 0; j < 4; ++j)
+        std::memcpy(texels + j * 16, src.data() + ((static_cast<std::size_t>(by) * 4 + j) * w + bx * 4) * 4, 16);
+      bake::encode_bc7_block(texels, blocks.data() + (static_cast<std::size_t>(by) * (w / 4) + bx) * 16, modes);
+    }
+  }
+  return test::decode_blocks(DecodeFormat::kBc7, blocks, w, h, modes_seen);
+}
+
+TEST(BlockCompression, Bc7EachModeAloneRoundTrips) {
+  // One mode at a time: a bit layout that the encoder and the decoder read
+  // differently, or a broken fit for one endpoint precision, falls far below
+  // the floor. The opaque modes get opaque content (they decode alpha as 255).
+  struct Case {
+    int mode;
+    Content content;
+    bool opaque;
+    double min_psnr;
+  };
+  const Case cases[] = {
+      {0, Content::kRamp, true, 38.0},  {0, Content::kNoisy, true, 30.0}, {1, Content::kRamp, true, 40.0},
+      {1, Content::kNoisy, true, 31.0}, {2, Content::kRamp, true, 36.0},  {2, Content::kNoisy, true, 28.0},
+      {3, Content::kRamp, true, 40.0},  {3, Content::kNoisy, true, 30.0}, {5, Content::kNoisy, false, 30.0},
+      {6, Content::kRamp, false, 45.0}, {6, Content::kNoisy, false, 31.0}, {7, Content::kRamp, false, 38.0},
+      {7, Content::kNoisy, false, 30.0}, {7, Content::kPlanar, false, 36.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> src = make_content(32, 32, 4, c.content, c.opaque);
+    int seen[8] = {};
+    const std::vector<std::uint8_t> rgba = bc7_round_trip(src, 32, 32, 1u << c.mode, seen);
+    const double p = psnr(src, 4, rgba, 4);
+    std::printf("bc7 mode %d content %d: %.2f dB\n", c.mode, static_cast<int>(c.content), p);
+    EXPECT_EQ(seen[c.mode], 64) << "mode " << c.mode;
+    EXPECT_GT(p, c.min_psnr) << "mode " << c.mode << " content " << static_cast<int>(c.content);
+  }
+}
+
+TEST(BlockCompression, Bc7PartitionedModesFollowHardEdges) {
+  // A smooth gradient cut by curved hard edges, as where water meets land:
+  // one line per block smears the edge blocks, two or three lines over the
+  // right partition keep them. kCoast: transparent black land against RGBA
+  // water; kOpaqueCoast: the same with opaque colours; kJunction: three
+  // opaque regions meeting at points.
+  enum class Edge { kCoast, kOpaqueCoast, kJunction };
+  struct Case {
+    Edge edge;
+    double min_gain_db;
+    int max_worst;  // worst channel error with every mode
+  };
+  const Case cases[] = {{Edge::kCoast, 4.5, 48}, {Edge::kOpaqueCoast, 6.5, 32}, {Edge::kJunction, 7.0, 32}};
+  constexpr int kSize = 64;
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> src(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float coast = std::sin(fx * 0.21f) * 9.0f + std::cos(fy * 0.13f) * 7.0f + (fx - fy) * 0.4f;
+        // Off the coast the water deepens, clears and roughens at different
+        // rates: no single colour line runs through land and water.
+        const float off = std::clamp(-coast / 10.0f, 0.0f, 1.0f);
+        const float t = 0.5f + 0.5f * std::sin(0.7f * fx + 0.3f * fy);
+        std::uint8_t* p = src.data() + (static_cast<std::size_t>(y) * kSize + x) * 4;
+        const std::uint8_t water[4] = {bake::unorm8(0.15f + 0.6f * off), bake::unorm8(0.9f - 0.7f * std::sqrt(off)),
+                                       bake::unorm8(0.4f + 0.3f * t),
+                                       bake::unorm8(c.edge == Edge::kCoast ? 0.2f + 0.5f * off * off : 1.0f)};
+        const std::uint8_t land[4] = {0, 0, 0, 0};
+        const std::uint8_t opaque_land[4] = {180, 140, 60, 255};
+        const std::uint8_t rock[4] = {90, 90, 110, 255};
+        const std::uint8_t* v = water;
+        if (coast > 0.0f) v = c.edge == Edge::kCoast ? land : opaque_land;
+        if (c.edge == Edge::kJunction && std::sin(fx * 0.37f + fy * 0.11f) + std::cos(fy * 0.29f) > 0.6f) v = rock;
+        std::memcpy(p, v, 4);
+      }
+    }
+    int seen_single[8] = {}, seen_all[8] = {};
+    const std::vector<std::uint8_t> single = bc7_round_trip(src, kSize, kSize, bake::kBc7SingleSubsetModes, seen_single);
+    const std::vector<std::uint8_t> all = bc7_round_trip(src, kSize, kSize, bake::kBc7AllModes, seen_all);
+    int worst = 0;
+    for (std::size_t i = 0; i < src.size(); ++i) worst = std::max(worst, std::abs(all[i] - src[i]));
+    const double p_single = psnr(src, 4, single, 4), p_all = psnr(src, 4, all, 4);
+    std::printf("edge case %d: %.2f dB -> %.2f dB, worst %d, modes 0/1/2/3/7: %d %d %d %d %d\n",
+                static_cast<int>(c.edge), p_single, p_all, worst, seen_all[0], seen_all[1], seen_all[2], seen_all[3],
+                seen_all[7]);
+    EXPECT_GT(p_all, p_single + c.min_gain_db) << static_cast<int>(c.edge);
+    EXPECT_LE(worst, c.max_worst) << static_cast<int>(c.edge);
+    const int partitioned = seen_all[0] + seen_all[1] + seen_all[2] + seen_all[3] + seen_all[7];
+    EXPECT_GT(partitioned, 0) << static_cast<int>(c.edge);
+    if (c.edge == Edge::kCoast) {
+      EXPECT_EQ(partitioned, seen_all[7]) << "only mode 7 keeps a varying alpha";
+    }
+    if (c.edge == Edge::kJunction) {
+      EXPECT_GT(seen_all[0] + seen_all[2], 0) << "three regions in one block";
+    }
+  }
 }
 
 TEST(BlockCompression, TinyLevelsTakeOneWholeBlock) {

@@ -19,9 +19,19 @@ std::size_t compressed_size(BlockFormat format, int width, int height);
 std::vector<std::uint8_t> compress_image(BlockFormat format, const std::uint8_t* pixels, int width,
                                          int height);
 
-// One BC7 block from 16 RGBA texels (row-major). Picks the better of mode 6
-// (one line through RGBA, 4-bit indices) and mode 5 (separate colour and
-// alpha lines, for alpha that does not follow the colour).
-void encode_bc7_block(const std::uint8_t rgba[64], std::uint8_t out[16]);
+// BC7 modes the encoder may choose from, one bit per mode number. Mode 4 is
+// never used: mode 5 covers alpha that runs against the colour better.
+inline constexpr unsigned kBc7AllModes = 0xEFu;
+// The modes the encoder had before the partitioned ones: kept for measuring
+// what the partitions gain.
+inline constexpr unsigned kBc7SingleSubsetModes = 0x60u;
+
+// One BC7 block from 16 RGBA texels (row-major), in whichever allowed mode
+// leaves the least squared error: mode 6 (one line through RGBA, 4-bit
+// indices), mode 5 (separate colour and alpha lines), mode 7 (two RGBA lines
+// over one of 64 partitions of the block), and for opaque blocks modes 1 and
+// 3 (two RGB lines) and 0 and 2 (three). Smooth blocks that one line already
+// fits skip the partition search. An empty mask means mode 6 alone.
+void encode_bc7_block(const std::uint8_t rgba[64], std::uint8_t out[16], unsigned modes = kBc7AllModes);
 
 }  // namespace zelvo::bake
