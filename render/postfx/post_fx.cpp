@@ -90,6 +90,81 @@ void draw_fullscreen_triangle(const GlVertexArray& vao) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+void fullscreen_on(GLuint fbo, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
+  fullscreen_state();
+}
+
+// Copies a whole render-sized picture between two of the chain's targets.
+void blit_whole(const PostFx::Impl& m, GLuint from, GLuint to, GLbitfield mask) {
+  glBlitNamedFramebuffer(from, to, 0, 0, m.render_width, m.render_height, 0, 0, m.render_width,
+                         m.render_height, mask, GL_NEAREST);
+}
+
+// One of the chain's mip pyramids: the bloom, or the scene blur seen through
+// the shield. Both are filtered down and back up by the same programs.
+struct MipChain {
+  const std::vector<GlFramebuffer>& fbos;
+  const std::vector<GlTexture>& textures;
+  const std::vector<int>& widths;
+  const std::vector<int>& heights;
+};
+
+MipChain bloom_chain(const PostFx::Impl& m) {
+  return {m.bloom_fbos, m.bloom_textures, m.bloom_widths, m.bloom_heights};
+}
+
+MipChain blur_chain(const PostFx::Impl& m) {
+  return {m.blur_fbos, m.blur_textures, m.blur_widths, m.blur_heights};
+}
+
+// Fills levels [first, levels) each from the one above it; level 0 reads the
+// resolved scene. Expects the empty VAO bound.
+void filter_down(const PostFx::Impl& m, const MipChain& chain, int first, int levels) {
+  glUseProgram(m.bloom_down.id);
+  for (int i = first; i < levels; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const bool from_scene = i == 0;
+    const int src_w = from_scene ? m.render_width : chain.widths[k - 1];
+    const int src_h = from_scene ? m.render_height : chain.heights[k - 1];
+    glBindFramebuffer(GL_FRAMEBUFFER, chain.fbos[k].id);
+    glViewport(0, 0, chain.widths[k], chain.heights[k]);
+    glUniform2f(m.bloom_down_texel, 1.0f / static_cast<float>(src_w),
+                1.0f / static_cast<float>(src_h));
+    glBindTextureUnit(kUnitSource, from_scene ? m.hdr_resolve->id : chain.textures[k - 1].id);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+}
+
+// Adds each of the first `levels` levels into the one above it, smallest
+// first, so level 0 ends up with all of them. Expects the empty VAO bound.
+void add_up(const PostFx::Impl& m, const MipChain& chain, int levels) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glUseProgram(m.bloom_up.id);
+  for (int j = levels - 1; j >= 1; --j) {
+    const auto k = static_cast<std::size_t>(j);
+    glBindFramebuffer(GL_FRAMEBUFFER, chain.fbos[k - 1].id);
+    glViewport(0, 0, chain.widths[k - 1], chain.heights[k - 1]);
+    glUniform2f(m.bloom_up_texel, 1.0f / static_cast<float>(chain.widths[k]),
+                1.0f / static_cast<float>(chain.heights[k]));
+    glBindTextureUnit(kUnitSource, chain.textures[k].id);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glDisable(GL_BLEND);
+}
+
+// The AO apply program reads every AO image and the depth in all its modes.
+void use_ao_apply(const PostFx::Impl& m, int debug_mode) {
+  glBindTextureUnit(kUnitAoFinal, m.ao_final->id);
+  glBindTextureUnit(kUnitAoWorking, m.ao_working->id);
+  glBindTextureUnit(kUnitAoEdges, m.ao_edges->id);
+  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
+  glUseProgram(m.gtao_apply.id);
+  glUniform1i(m.apply_debug_mode, debug_mode);
+}
+
 // Reads a texture's depth/stencil mode, switches it to stencil and gives the
 // old mode back on destruction: AO and refraction read the same texture as
 // depth in the next frame.
@@ -472,9 +547,7 @@ void PostFx::resolve_hdr() {
   if (!m.is_ready) return;  // no targets to work on
   profile::CpuScope cpu("postfx.resolve_hdr");
   profile::GpuScope gpu("postfx.resolve_hdr");
-  glBlitNamedFramebuffer(m.hdr_ms_fbo->id, m.hdr_resolve_fbo->id, 0, 0, m.render_width,
-                         m.render_height, 0, 0, m.render_width, m.render_height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  blit_whole(m, m.hdr_ms_fbo->id, m.hdr_resolve_fbo->id, GL_COLOR_BUFFER_BIT);
 }
 
 void PostFx::resolve_depth() {
@@ -482,9 +555,8 @@ void PostFx::resolve_depth() {
   if (!m.is_ready) return;  // no targets to work on
   profile::CpuScope cpu("postfx.resolve_depth");
   profile::GpuScope gpu("postfx.resolve_depth");
-  glBlitNamedFramebuffer(m.hdr_ms_fbo->id, m.depth_resolve_fbo->id, 0, 0, m.render_width,
-                         m.render_height, 0, 0, m.render_width, m.render_height,
-                         GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+  blit_whole(m, m.hdr_ms_fbo->id, m.depth_resolve_fbo->id,
+             GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void PostFx::apply_shockwave_shimmer(std::span<const Shockwave> shockwaves, const glm::mat4& scene,
@@ -497,12 +569,8 @@ void PostFx::apply_shockwave_shimmer(std::span<const Shockwave> shockwaves, cons
 
   profile::CpuScope cpu("postfx.shockwave_shimmer");
   profile::GpuScope gpu("postfx.shockwave_shimmer");
-  glBlitNamedFramebuffer(m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, 0, 0, m.render_width,
-                         m.render_height, 0, 0, m.render_width, m.render_height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, m.hdr_resolve_fbo->id);
-  glViewport(0, 0, m.render_width, m.render_height);
-  fullscreen_state();
+  blit_whole(m, m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, GL_COLOR_BUFFER_BIT);
+  fullscreen_on(m.hdr_resolve_fbo->id, m.render_width, m.render_height);
   glDisable(GL_BLEND);
   glBindTextureUnit(kUnitShimmerCopy, m.hdr_shimmer->id);
   glUseProgram(m.shockwave_shimmer.id);
@@ -523,34 +591,11 @@ void PostFx::apply_shield_refraction(const ShieldRefractionParams& params) {
   glBindVertexArray(m.empty_vao.id);
 
   // Blurred copy of the scene for the refracted look through the shield.
-  glUseProgram(m.bloom_down.id);
-  for (std::size_t i = 0; i < m.blur_fbos.size(); ++i) {
-    const bool from_scene = i == 0;
-    const int src_w = from_scene ? m.render_width : m.blur_widths[i - 1];
-    const int src_h = from_scene ? m.render_height : m.blur_heights[i - 1];
-    glBindFramebuffer(GL_FRAMEBUFFER, m.blur_fbos[i].id);
-    glViewport(0, 0, m.blur_widths[i], m.blur_heights[i]);
-    glUniform2f(m.bloom_down_texel, 1.0f / static_cast<float>(src_w),
-                1.0f / static_cast<float>(src_h));
-    glBindTextureUnit(kUnitSource, from_scene ? m.hdr_resolve->id : m.blur_textures[i - 1].id);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glUseProgram(m.bloom_up.id);
-  for (std::size_t i = m.blur_fbos.size() - 1; i >= 1; --i) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m.blur_fbos[i - 1].id);
-    glViewport(0, 0, m.blur_widths[i - 1], m.blur_heights[i - 1]);
-    glUniform2f(m.bloom_up_texel, 1.0f / static_cast<float>(m.blur_widths[i]),
-                1.0f / static_cast<float>(m.blur_heights[i]));
-    glBindTextureUnit(kUnitSource, m.blur_textures[i].id);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
-  glDisable(GL_BLEND);
+  const int blur_levels = static_cast<int>(m.blur_fbos.size());
+  filter_down(m, blur_chain(m), 0, blur_levels);
+  add_up(m, blur_chain(m), blur_levels);
 
-  glBlitNamedFramebuffer(m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, 0, 0, m.render_width,
-                         m.render_height, 0, 0, m.render_width, m.render_height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  blit_whole(m, m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, GL_COLOR_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, m.hdr_resolve_fbo->id);
   glViewport(0, 0, m.render_width, m.render_height);
   glBindTextureUnit(kUnitShimmerCopy, m.hdr_shimmer->id);
@@ -588,29 +633,9 @@ void PostFx::run_bloom(float threshold, float soft_knee, int mips) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
-  glUseProgram(m.bloom_down.id);
-  for (int i = 1; i < levels; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.bloom_fbos[k].id);
-    glViewport(0, 0, m.bloom_widths[k], m.bloom_heights[k]);
-    glUniform2f(m.bloom_down_texel, 1.0f / static_cast<float>(m.bloom_widths[k - 1]),
-                1.0f / static_cast<float>(m.bloom_heights[k - 1]));
-    glBindTextureUnit(kUnitSource, m.bloom_textures[k - 1].id);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glUseProgram(m.bloom_up.id);
-  for (int j = levels - 1; j >= 1; --j) {
-    const auto k = static_cast<std::size_t>(j);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.bloom_fbos[k - 1].id);
-    glViewport(0, 0, m.bloom_widths[k - 1], m.bloom_heights[k - 1]);
-    glUniform2f(m.bloom_up_texel, 1.0f / static_cast<float>(m.bloom_widths[k]),
-                1.0f / static_cast<float>(m.bloom_heights[k]));
-    glBindTextureUnit(kUnitSource, m.bloom_textures[k].id);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
-  glDisable(GL_BLEND);
+  // Level 0 holds the bright part; the rest is filtered from it.
+  filter_down(m, bloom_chain(m), 1, levels);
+  add_up(m, bloom_chain(m), levels);
 }
 
 void PostFx::clear_bloom_target() {
@@ -627,9 +652,7 @@ void PostFx::composite_to_presented(float bloom_intensity, const Grade& grade, i
   if (!m.is_ready) return;
   profile::CpuScope cpu("postfx.composite");
   profile::GpuScope gpu("postfx.composite");
-  glBindFramebuffer(GL_FRAMEBUFFER, m.presented_fbo->id);
-  glViewport(0, 0, m.render_width, m.render_height);
-  fullscreen_state();
+  fullscreen_on(m.presented_fbo->id, m.render_width, m.render_height);
   glDisable(GL_BLEND);
   glUseProgram(m.bloom_composite.id);
   // A NaN here would turn the whole picture black: the neutral value stands in.
@@ -648,9 +671,7 @@ void PostFx::apply_fxaa_to_presented() {
   if (!m.presented || !m.presented_smooth_fbo) return;
   profile::CpuScope cpu("postfx.fxaa");
   profile::GpuScope gpu("postfx.fxaa");
-  glBindFramebuffer(GL_FRAMEBUFFER, m.presented_smooth_fbo->id);
-  glViewport(0, 0, m.render_width, m.render_height);
-  fullscreen_state();
+  fullscreen_on(m.presented_smooth_fbo->id, m.render_width, m.render_height);
   glDisable(GL_BLEND);
   glUseProgram(m.fxaa.id);
   glUniform2f(m.fxaa_texel, 1.0f / static_cast<float>(std::max(m.render_width, 1)),
@@ -778,20 +799,13 @@ void PostFx::apply_ssao_multiply() {
   if (!m.is_ready) return;  // no targets to work on
   profile::CpuScope cpu("postfx.gtao.apply");
   profile::GpuScope gpu("postfx.gtao.apply");
-  glBindFramebuffer(GL_FRAMEBUFFER, m.hdr_ms_fbo->id);
-  glViewport(0, 0, m.render_width, m.render_height);
-  fullscreen_state();
+  fullscreen_on(m.hdr_ms_fbo->id, m.render_width, m.render_height);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ONE, GL_ZERO);
   std::array<GLboolean, 4> mask{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
   glGetBooleanv(GL_COLOR_WRITEMASK, mask.data());
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-  glBindTextureUnit(kUnitAoFinal, m.ao_final->id);
-  glBindTextureUnit(kUnitAoWorking, m.ao_working->id);
-  glBindTextureUnit(kUnitAoEdges, m.ao_edges->id);
-  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
-  glUseProgram(m.gtao_apply.id);
-  glUniform1i(m.apply_debug_mode, 0);
+  use_ao_apply(m, 0);
   draw_fullscreen_triangle(m.empty_vao);
   glDisable(GL_BLEND);
   glColorMask(mask[0], mask[1], mask[2], mask[3]);
@@ -802,16 +816,9 @@ void PostFx::apply_ssao_debug(int mode, int w, int h, const ApplyDebugUniforms& 
   if (!m.is_ready) return;
   profile::CpuScope cpu("postfx.gtao.debug");
   profile::GpuScope gpu("postfx.gtao.debug");
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
-  fullscreen_state();
+  fullscreen_on(0, w, h);
   glDisable(GL_BLEND);
-  glBindTextureUnit(kUnitAoFinal, m.ao_final->id);
-  glBindTextureUnit(kUnitAoWorking, m.ao_working->id);
-  glBindTextureUnit(kUnitAoEdges, m.ao_edges->id);
-  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
-  glUseProgram(m.gtao_apply.id);
-  glUniform1i(m.apply_debug_mode, mode);
+  use_ao_apply(m, mode);
   glUniformMatrix4fv(m.apply_inv_proj, 1, GL_FALSE, glm::value_ptr(uniforms.inv_proj));
   glUniform2f(m.apply_texel, 1.0f / static_cast<float>(std::max(m.render_width, 1)),
               1.0f / static_cast<float>(std::max(m.render_height, 1)));
@@ -827,9 +834,7 @@ void PostFx::apply_shadow_debug(int mode, unsigned shadow_tex, int w, int h,
   if (!m.is_ready) return;
   profile::CpuScope cpu("postfx.shadow.debug");
   profile::GpuScope gpu("postfx.shadow.debug");
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
-  fullscreen_state();
+  fullscreen_on(0, w, h);
   glDisable(GL_BLEND);
   glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
   glBindTextureUnit(kUnitShadowRaw, shadow_tex);
