@@ -32,6 +32,7 @@ inline Rgb scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 struct Continent {
   float value;
   V3 warp;
+  float broad;  // the large-scale part of value
 };
 
 Continent continent_value(V3 d) {
@@ -42,7 +43,7 @@ Continent continent_value(V3 d) {
   const float base = noise::fbm3(d * 1.1f + warp * 0.5f, 9, kSeed + 10, 0.52f);
   // A broad second scale keeps a few large continents rather than many islands.
   const float broad = noise::fbm3(d * 0.55f + V3{3.1f, 7.7f, 1.9f}, 3, kSeed + 11);
-  return {base + 0.55f * broad, warp};
+  return {base + 0.55f * broad, warp, broad};
 }
 
 // Everything the colour pass needs at one surface point.
@@ -54,7 +55,121 @@ struct Terrain {
   float moist;      // 0 dry .. 1 wet
   float detail;     // small-scale variation in [-1, 1]
   float lights;     // city light intensity 0 .. 1
+  float gentle;     // coast character: 0 steep, cliffs .. 1 gentle, wide shelf and beaches
+  float ice;        // ice cover 0 .. 1: pack ice on water, the ice sheet and snow on land
+  float ice_age;    // water: 0 thin grey new ice .. 1 old white floes; land: blue-ice share
+  float ridge;      // pressure ridges (sea ice) and crevasses (ice sheet) 0 .. 1
 };
+
+// Coast character, shared by both sides of a coast so that a beach meets a
+// shallow shelf and a cliff drops into deep water. Changes over a few hundred
+// kilometres, so neighbouring islands differ.
+float coast_gentleness(V3 d) {
+  return smoothstep(-0.30f, 0.30f, noise::fbm3(d * 5.0f + V3{6.1f, 2.4f, 8.8f}, 3, kSeed + 42));
+}
+
+// Ocean floor: water depth 0 at the shore .. 1 in the deepest trenches.
+float ocean_depth(const PlanetParams& params, V3 d, const Continent& c, float gentle) {
+  const float u = -(c.value - params.sea_level);
+  // The fine octaves of the continent value dip close to sea level in thin
+  // filaments far from any land; a shelf there reads as a scratch. The coarse
+  // value bounds how shallow open water can get.
+  const float coarse = noise::fbm3(d * 1.1f + c.warp * 0.5f, 4, kSeed + 10, 0.52f) + 0.55f * c.broad;
+  const float ud = std::max(u, (params.sea_level - coarse) + 0.01f);
+  const float shelf_w = 0.006f + 0.075f * gentle * gentle;
+  const float shelf = smoothstep(0.0f, shelf_w, ud);
+  const float slope = smoothstep(shelf_w, shelf_w + 0.12f, ud);
+  const float abyss = smoothstep(0.12f, 0.65f, ud);
+  const float basins = noise::fbm3(d * 1.6f + V3{3.3f, 8.1f, 0.4f}, 3, kSeed + 43);
+  // Mid-ocean ridges: long shallower crests away from the continents.
+  float ridge = noise::ridged3(d * 2.1f + c.warp * 0.25f, 4, kSeed + 44);
+  ridge = ridge * ridge * ridge;
+  // Trenches: narrow deep arcs off some continental margins.
+  const float trench = smoothstep(0.80f, 0.98f, noise::ridged3(d * 2.3f + V3{1.2f, 4.4f, 7.5f}, 2, kSeed + 46)) *
+                       smoothstep(0.03f, 0.12f, ud) * (1.0f - smoothstep(0.35f, 0.70f, ud));
+  const float floor_hills = noise::fbm3(d * 9.0f + V3{5.0f, 1.0f, 2.0f}, 3, kSeed + 41);
+  const float depth = 0.10f * shelf + 0.30f * slope + 0.36f * abyss + 0.16f * basins * slope -
+                      0.18f * ridge * abyss + 0.22f * trench + 0.035f * floor_hills * slope;
+  return saturate(depth);
+}
+
+// Pack ice: floes of two sizes that break apart towards the edge of the pack,
+// leads between them (refrozen grey in the closed pack, open water near the
+// edge) and pressure ridges across the old floes.
+void sea_ice(Terrain& t, V3 d) {
+  const float ice_t = t.temp + 0.10f * noise::fbm3(d * 6.0f + V3{2.0f, 3.0f, 5.0f}, 4, kSeed + 45);
+  const float pack = smoothstep(0.05f, -0.06f, ice_t);
+  if (pack <= 0.0f) return;
+  // Eddies drag the floes into bands; a finer warp breaks the straight cell
+  // borders into ragged floe outlines.
+  const V3 eddy{noise::fbm3(d * 4.0f + V3{1.0f, 2.0f, 3.0f}, 2, kSeed + 140),
+                noise::fbm3(d * 4.0f + V3{6.0f, 1.0f, 4.0f}, 2, kSeed + 141),
+                noise::fbm3(d * 4.0f + V3{3.0f, 8.0f, 2.0f}, 2, kSeed + 142)};
+  const V3 rag{noise::gradient3(d * 40.0f, kSeed + 143), noise::gradient3(d * 40.0f + V3{5.0f, 0.0f, 0.0f}, kSeed + 144),
+               noise::gradient3(d * 40.0f + V3{0.0f, 5.0f, 0.0f}, kSeed + 145)};
+  const V3 q = d * 30.0f + eddy * 2.5f + rag * 0.35f;
+  const noise::Cellular big = noise::cellular3(q, kSeed + 48);
+  const noise::Cellular small = noise::cellular3(q * 2.7f + V3{4.0f, 1.0f, 7.0f}, kSeed + 49);
+  const float big_h = noise::hash_unit(noise::hash_u32(big.id ^ 0x1ceu));
+  const float small_h = noise::hash_unit(noise::hash_u32(small.id ^ 0x1cfu));
+  // A floe is there when its own draw is under the local pack share: whole
+  // floes drop out towards the edge instead of the ice fading.
+  const bool big_floe = big_h < pack * 1.3f - 0.3f;
+  const bool small_floe = small_h < pack * 1.15f - 0.05f;
+  const float big_gap = big.f2 - big.f1, small_gap = small.f2 - small.f1;
+  const float lead_w = 0.02f + 0.12f * (1.0f - pack);
+  const float big_body = smoothstep(lead_w, lead_w + 0.06f, big_gap);
+  const float small_body = smoothstep(0.08f, 0.18f, small_gap);
+  // In the closed pack most seams have frozen over; a few leads stay open.
+  const float closed = smoothstep(0.6f, 0.9f, pack);
+  const float open_lead =
+      closed * smoothstep(0.25f, 0.55f, noise::fbm3(d * 9.0f + V3{8.0f, 8.0f, 1.0f}, 2, kSeed + 146));
+  float cover = 0.0f;
+  float age = 0.0f;
+  if (big_floe) {
+    const float seam = 1.0f - big_body;
+    cover = std::max(big_body, closed * (1.0f - open_lead * seam));
+    const float floe_age = 0.55f + 0.45f * noise::hash_unit(big.id);
+    age = mix(mix(0.30f, floe_age - 0.1f, closed * (1.0f - open_lead)), floe_age, big_body);
+  }
+  if (small_floe && small_body > cover) {
+    cover = small_body;
+    age = 0.35f * noise::hash_unit(small.id);
+  }
+  t.ice = cover;
+  t.ice_age = age * smoothstep(0.3f, 0.8f, pack);
+  const float ridges = smoothstep(0.55f, 0.9f, noise::ridged3(d * 55.0f + V3{big_h, 0.0f, small_h} * 4.0f, 3, kSeed + 47));
+  t.ridge = ridges * t.ice_age * big_body;
+  // Floes stand a little proud of the water and ridges above the floes, so
+  // the normal map catches their edges.
+  t.elevation = t.ice * (0.012f + 0.02f * t.ice_age) + 0.015f * t.ridge;
+}
+
+// Ice sheet and snow fields with a firm edge, flow bands running out from the
+// domes, crevasse fields where the ice speeds up towards the coast, blue ice
+// where wind strips the snow, and the steepest peaks left bare.
+void land_ice(Terrain& t, V3 d) {
+  const float v = t.temp + 0.06f * t.detail + 0.06f * noise::fbm3(d * 13.0f + V3{4.0f, 7.0f, 1.0f}, 3, kSeed + 51);
+  float cover = smoothstep(0.10f, 0.065f, v);
+  if (cover <= 0.0f) return;
+  cover *= 1.0f - smoothstep(0.72f, 0.90f, t.elevation + 0.12f * t.detail);
+  t.ice = cover;
+  // Flow bands: noise stretched along the meridians, which is roughly the way
+  // the ice flows off the polar domes.
+  // They fade towards the pole, where they would all meet in a star.
+  const float r = std::sqrt(d.x * d.x + d.z * d.z) + 1e-3f;
+  const V3 radial{d.x / r * 26.0f, r * 5.0f + (d.y > 0.0f ? 0.0f : 9.0f), d.z / r * 26.0f};
+  const float flow = noise::fbm3(radial, 3, kSeed + 54) * smoothstep(0.12f, 0.40f, r);
+  t.detail = mix(t.detail, 0.5f * t.detail + 0.7f * flow, cover);
+  const float outflow = smoothstep(-0.35f, -0.05f, v) *
+                        smoothstep(0.0f, 0.35f, noise::fbm3(d * 7.0f + V3{1.0f, 1.0f, 6.0f}, 2, kSeed + 55));
+  // Crevasses run across the flow.
+  const float crev =
+      smoothstep(0.80f, 0.95f, noise::ridged3(V3{d.x * 60.0f, d.y * 180.0f, d.z * 60.0f}, 2, kSeed + 52));
+  t.ridge = crev * outflow * cover;
+  t.ice_age = smoothstep(0.25f, 0.65f, noise::fbm3(d * 5.5f + V3{2.0f, 9.0f, 4.0f}, 3, kSeed + 53)) * cover;
+  t.elevation = std::max(0.0f, t.elevation - 0.02f * t.ridge);
+}
 
 Terrain sample_terrain(const PlanetParams& params, V3 d) {
   Terrain t{};
@@ -73,12 +188,16 @@ Terrain sample_terrain(const PlanetParams& params, V3 d) {
     }
     const float hills = noise::fbm3(d * 11.0f, 4, kSeed + 40) * 0.035f;
     t.elevation = std::max(0.0f, base + range * ridge * 1.05f + hills * smoothstep(0.0f, 0.04f, a));
+    if (a < 0.04f) {
+      // Steep coasts rise straight out of the water as a low cliff.
+      t.gentle = coast_gentleness(d);
+      t.elevation += 0.035f * (1.0f - smoothstep(0.15f, 0.45f, t.gentle)) * smoothstep(0.0f, 0.004f, a);
+    } else {
+      t.gentle = 0.5f;
+    }
   } else {
-    // Continental shelf, then the slope into the deep basins.
-    const float shelf = smoothstep(0.0f, 0.05f, -a);
-    const float basin = smoothstep(0.05f, 0.35f, -a);
-    const float trench = noise::fbm3(d * 4.0f + V3{2.0f, 2.0f, 9.0f}, 3, kSeed + 41) * 0.08f;
-    t.depth = saturate(0.12f * shelf + 0.85f * basin + trench * basin);
+    t.gentle = coast_gentleness(d);
+    t.depth = ocean_depth(params, d, c, t.gentle);
   }
 
   const float lat = std::fabs(d.y);
@@ -96,6 +215,8 @@ Terrain sample_terrain(const PlanetParams& params, V3 d) {
             0.22f * smoothstep(0.15f, 0.45f, a);
   t.moist = saturate(t.moist);
   t.detail = noise::fbm3(d * 38.0f, 3, kSeed + 61);
+  if (a <= 0.0f && t.temp < 0.25f) sea_ice(t, d);
+  if (a > 0.0f && t.temp < 0.25f) land_ice(t, d);
 
   if (a > 0.0f) {
     const float habitable = smoothstep(0.12f, 0.40f, t.temp) * smoothstep(0.18f, 0.40f, t.moist) *
@@ -142,9 +263,17 @@ struct Surface {
 };
 
 Surface shade(const Terrain& t, V3 d) {
-  static const Rgb deep = srgb(8, 22, 58);
-  static const Rgb ocean = srgb(14, 48, 96);
-  static const Rgb shelf = srgb(30, 104, 126);
+  static const Rgb reef = srgb(40, 134, 140);
+  static const Rgb shallow = srgb(24, 88, 100);
+  static const Rgb cold_shallow = srgb(30, 70, 78);
+  static const Rgb slope = srgb(16, 58, 102);
+  static const Rgb ocean = srgb(11, 38, 84);
+  static const Rgb deep = srgb(7, 24, 62);
+  static const Rgb abyss = srgb(4, 14, 44);
+  static const Rgb silt = srgb(92, 96, 70);
+  static const Rgb floe_old = srgb(226, 234, 242);
+  static const Rgb floe_new = srgb(122, 138, 152);
+  static const Rgb ice_blue = srgb(170, 202, 228);
   static const Rgb sand = srgb(214, 194, 150);
   static const Rgb desert = srgb(212, 168, 110);
   static const Rgb red_desert = srgb(178, 104, 62);
@@ -156,26 +285,44 @@ Surface shade(const Terrain& t, V3 d) {
   static const Rgb tundra = srgb(122, 118, 94);
   static const Rgb rock = srgb(112, 100, 88);
   static const Rgb dark_rock = srgb(72, 66, 62);
-  static const Rgb snow = srgb(236, 242, 248);
-  static const Rgb sea_ice = srgb(214, 226, 236);
+  static const Rgb snow = srgb(232, 238, 246);
+  static const Rgb firn = srgb(192, 204, 218);
+  static const Rgb crevasse = srgb(110, 132, 156);
   static const Rgb light_warm = srgb(255, 176, 92);
   static const Rgb light_core = srgb(255, 232, 190);
 
   Surface s{};
   const float variation = 1.0f + 0.12f * t.detail;
   if (t.above <= 0.0f) {
-    Rgb c = mix(shelf, ocean, smoothstep(0.0f, 0.14f, t.depth));
-    c = mix(c, deep, smoothstep(0.2f, 0.9f, t.depth));
-    const float ice_t = t.temp + 0.16f * noise::fbm3(d * 7.0f + V3{2.0f, 3.0f, 5.0f}, 5, kSeed + 45);
-    const float ice = smoothstep(0.02f, -0.06f, ice_t);
-    s.albedo = mix(c, scale(sea_ice, variation), ice);
-    s.open_water = 1.0f - ice;
-    const float turbid = (1.0f - smoothstep(0.0f, 0.10f, t.depth)) * saturate(0.55f + 0.5f * t.detail);
+    // Shallows: reef-bright only on warm gentle shelves, teal elsewhere,
+    // then darker and bluer down the slope and over the basins.
+    const float warm = smoothstep(0.40f, 0.75f, t.temp);
+    Rgb c = mix(cold_shallow, shallow, smoothstep(0.10f, 0.45f, t.temp));
+    c = mix(c, reef, warm * smoothstep(0.55f, 0.90f, t.gentle) * (1.0f - smoothstep(0.0f, 0.04f, t.depth)));
+    c = mix(c, slope, smoothstep(0.0f, 0.13f, t.depth));
+    c = mix(c, ocean, smoothstep(0.10f, 0.42f, t.depth));
+    c = mix(c, deep, smoothstep(0.40f, 0.72f, t.depth));
+    c = mix(c, abyss, smoothstep(0.68f, 0.98f, t.depth));
+    // Water masses: greener in the cold, clearer blue in the warm gyres.
+    const float mass = noise::fbm3(d * 2.4f + V3{7.7f, 0.3f, 5.5f}, 3, kSeed + 55);
+    const float green = saturate(0.35f + 0.6f * mass + 0.5f * (1.0f - smoothstep(0.05f, 0.45f, t.temp)));
+    c = {c.r * (1.0f - 0.10f * green), c.g * (1.0f + 0.12f * green), c.b * (1.0f - 0.08f * green)};
+    c = scale(c, 1.0f + 0.05f * t.detail);
+    // Sediment plumes off some gentle coasts.
+    const float plume = saturate(0.2f + 0.9f * noise::fbm3(d * 7.0f + V3{3.0f, 6.0f, 2.0f}, 2, kSeed + 56));
+    const float turbid =
+        (1.0f - smoothstep(0.0f, 0.12f, t.depth)) * smoothstep(0.35f, 0.75f, t.gentle) * plume;
+    c = mix(c, silt, 0.25f * turbid);
+    Rgb ice = mix(floe_new, floe_old, t.ice_age);
+    ice = mix(ice, ice_blue, 0.35f * saturate(0.5f + 0.7f * t.detail) * t.ice_age);
+    ice = mix(ice, snow, 0.6f * t.ridge);
+    s.albedo = mix(c, ice, t.ice);
+    s.open_water = 1.0f - t.ice;
     s.water[PLANET_WATER_DEPTH] = t.depth;
-    s.water[PLANET_WATER_TURBIDITY] = turbid;
+    s.water[PLANET_WATER_TURBIDITY] = turbid * (1.0f - t.ice);
     s.water[PLANET_WATER_ROUGHNESS] =
         saturate(0.35f + 0.45f * noise::fbm3(d * 3.0f + V3{1.0f, 5.0f, 3.0f}, 3, kSeed + 90));
-    s.water[PLANET_WATER_SEA_ICE] = ice;
+    s.water[PLANET_WATER_SEA_ICE] = t.ice;
   } else {
     const float m = t.moist, tp = t.temp;
     const float redness = noise::fbm3(d * 5.0f + V3{1.0f, 8.0f, 3.0f}, 3, kSeed + 62);
@@ -189,13 +336,20 @@ Surface shade(const Terrain& t, V3 d) {
     // Bare rock on high ground, beaches on warm low coasts.
     const float rocky = smoothstep(0.30f, 0.62f, t.elevation + 0.08f * t.detail);
     c = mix(c, mix(rock, dark_rock, smoothstep(0.6f, 1.0f, t.elevation)), rocky);
-    const float beach = (1.0f - smoothstep(0.002f, 0.010f, t.above)) * smoothstep(0.3f, 0.5f, tp);
-    c = mix(c, sand, beach * 0.45f);
+    // Beaches only on gentle warm coasts; steep coasts end in dark rock.
+    const float beach = (1.0f - smoothstep(0.001f, 0.003f + 0.010f * t.gentle, t.above)) *
+                        smoothstep(0.55f, 0.85f, t.gentle) * smoothstep(0.3f, 0.5f, tp);
+    c = mix(c, sand, beach * 0.75f);
+    const float cliff = (1.0f - smoothstep(0.002f, 0.014f, t.above)) * (1.0f - smoothstep(0.15f, 0.40f, t.gentle));
+    c = mix(c, dark_rock, cliff * 0.65f);
     c = scale(c, variation);
-    const float snowy = smoothstep(0.16f, 0.0f, tp + 0.08f * t.detail);
-    s.albedo = mix(c, snow, snowy);
+    const float snowy = t.ice;
+    Rgb ice = mix(snow, firn, saturate(0.4f + 0.6f * t.detail));
+    ice = mix(ice, ice_blue, 0.7f * t.ice_age);
+    ice = mix(ice, crevasse, 0.8f * t.ridge);
+    s.albedo = mix(c, ice, snowy);
     s.vegetation = smoothstep(0.30f, 0.72f, m) * smoothstep(0.05f, 0.35f, tp) * (1.0f - rocky) * (1.0f - snowy) *
-                   (1.0f - beach);
+                   (1.0f - beach) * (1.0f - cliff);
     s.night = mix(light_warm, light_core, smoothstep(0.5f, 1.0f, t.lights));
     s.night_a = t.lights * (1.0f - snowy);
   }
@@ -310,7 +464,8 @@ PlanetFace generate_planet_face(const PlanetParams& params, int face, int detail
         const Continent c = continent_value(d);
         Terrain tt{};
         tt.above = c.value - params.sea_level;
-        if (tt.above > 0.0f) tt = sample_terrain(params, d);
+        // Near the poles the pack ice gives water a height too.
+        if (tt.above > 0.0f || std::fabs(d.y) > 0.6f) tt = sample_terrain(params, d);
         grid[k] = tt;
       } else {
         grid[k] = sample_terrain(params, d);
