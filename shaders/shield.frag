@@ -1,5 +1,5 @@
 #version 450 core
-// The shield: a faint veil that thickens towards its rim, thin lines along
+// The shield: a trace of a veil that glows at its rim, thin lines along
 // the cell edges, the cells the ship crossed lit up and fading, and a warm
 // pulse as danger rises. Drawn additively on both faces with culling off, so
 // the far half is dropped here: seen from outside, it would lay a second,
@@ -57,10 +57,13 @@ void main() {
     trail = max(trail, near_cell * fade);
   }
 
-  // Kept faint: the shield lies between the camera and the planet all the
-  // time, so only its rim, the cells just crossed and danger stand out.
-  const float veil = 0.004 + 0.06 * rim;
-  const float grid = line * (0.008 + 0.07 * rim) * (1.0 + danger * (0.4 + 1.2 * pulse));
+  // The shield lies between the camera and the planet all the time: its
+  // fill stays a trace, a glow only where the sphere turns edge-on, or the
+  // day side and the coasts drown in milky blue. Its lines, the cells just
+  // crossed and danger carry the shape.
+  const float edge_on = rim * rim;
+  const float veil = 0.0012 + 0.03 * edge_on;
+  const float grid = line * (0.012 + 0.06 * rim) * (1.0 + danger * (0.4 + 1.2 * pulse));
   const float lit_cells = vCellGlow * (0.14 + 0.8 * line) + trail * 0.1;
   const float danger_glow = danger * pulse * 0.05 * (0.2 + rim);
   vec3 c = uColor * (veil + grid + lit_cells + danger_glow);

@@ -158,23 +158,28 @@ void globe(const std::filesystem::path& dir, const ContactSheetInputs& in) {
 }
 
 void sky(const std::filesystem::path& dir, const ContactSheetInputs& in) {
+  // The nebula panorama on top, then each star tile once (tiling them here
+  // would show a repeat the game never does).
   const ImageF& bg = in.sky_bg;
-  ImageF sheet(bg.width, bg.height, 3);
+  const ImageF& ov = in.sky_overlay;
+  const ImageF& sb = in.stars_big;
+  const ImageF& ss = in.stars_small;
+  ImageF sheet(std::max(bg.width, sb.width + ss.width), bg.height + std::max(sb.height, ss.height), 3);
   for (int y = 0; y < bg.height; ++y) {
     for (int x = 0; x < bg.width; ++x) {
       const float* b = bg.at(x, y);
-      const ImageF& ov = in.sky_overlay;
       const float* o = ov.at(x * ov.width / bg.width, y * ov.height / bg.height);
-      const ImageF& sb = in.stars_big;
-      const ImageF& ss = in.stars_small;
-      const float* s1 = sb.at(x % sb.width, y % sb.height);
-      const float* s2 = ss.at(x % ss.width, y % ss.height);
       float* d = sheet.at(x, y);
-      for (int k = 0; k < 3; ++k) {
-        float c = b[k] * (1.0f - o[3]) + o[k] * o[3] * 0.5f;
-        c = c + s2[k] * s2[3] * 0.8f;
-        c = c + s1[k] * s1[3];
-        d[k] = c;
+      for (int k = 0; k < 3; ++k) d[k] = b[k] * (1.0f - o[3]) + o[k] * o[3];
+    }
+  }
+  for (int t = 0; t < 2; ++t) {
+    const ImageF& tile = t == 0 ? sb : ss;
+    for (int y = 0; y < tile.height; ++y) {
+      for (int x = 0; x < tile.width; ++x) {
+        const float* s = tile.at(x, y);
+        float* d = sheet.at(t * sb.width + x, bg.height + y);
+        for (int k = 0; k < 3; ++k) d[k] = s[k];
       }
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
-// Flat, seamlessly tiling images: the sky layers and the asteroid rock
-// surfaces, plus their PNG/JPEG encoding.
+// Flat images: the sky layers (two whole-sky panoramas and two star tiles)
+// and the seamlessly tiling asteroid rock surfaces, plus their PNG/JPEG
+// encoding.
 
 #include <cstdint>
 #include <vector>
@@ -9,11 +10,16 @@
 
 namespace zelvo::bake {
 
-// Deep nebula background: linear rgb.
+// The galaxy's band with its core and dust lanes over dark space: linear rgb,
+// an equirectangular panorama (2:1; the band along the equator, the core at
+// the centre, row 0 looking up). Closes on itself at the left/right edge.
 ImageF generate_sky_bg(int width, int height);
-// Coloured nebula veil: linear rgb, a = coverage (straight alpha).
+// Glowing gas clouds along the band: linear rgb, a = coverage (straight
+// alpha), the same panorama layout.
 ImageF generate_sky_overlay(int width, int height);
-// Star layer: linear rgb star colour, a = star intensity (straight alpha).
+// Star tile, repeating both ways: rgb = additive linear star light (a few
+// bright stars with glints when `big`, many faint ones otherwise; coloured by
+// temperature), a = the light's largest channel.
 ImageF generate_stars(int width, int height, bool big);
 // Rock surface `which` (0, 1 or 2): linear rgb.
 ImageF generate_rock(int which, int size);

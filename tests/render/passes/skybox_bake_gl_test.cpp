@@ -2,6 +2,7 @@
 // fails. A test bake shader writes its own view direction, so a lookup of the
 // baked cube along a known direction must give that direction back.
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -180,6 +181,90 @@ TEST_F(SkyBake, EachFaceLooksWhereGlCubeLookupsExpectIt) {
       EXPECT_NEAR(back[k], dirs[i][k], 0.05f) << "direction " << i << " component " << k;
     }
   }
+}
+
+// A panorama whose texels spell their own coordinates in linear light: red
+// and green split as u : 1 - u, blue is t (t = 1 on the first row, which the
+// loader turns into the top of the texture).
+std::vector<std::uint8_t> coordinate_panorama(int w, int h) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * 3));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+      const float t = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+      const float linear[3] = {u, 1.0f - u, t};
+      for (int k = 0; k < 3; ++k) {
+        const float v =
+            linear[k] <= 0.0031308f ? linear[k] * 12.92f : 1.055f * std::pow(linear[k], 1.0f / 2.4f) - 0.055f;
+        px[static_cast<std::size_t>((y * w + x) * 3 + k)] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
+      }
+    }
+  }
+  std::vector<std::uint8_t> out;
+  stbi_write_png_to_func(append_bytes, &out, w, h, 3, px.data(), w * 3);
+  return out;
+}
+
+// The game's bake lays the nebula panorama round the sky exactly once, by a
+// plain turn: angles between any two sky directions come back unchanged
+// between the panorama points they show. A panorama laid twice round, a
+// mirror, or a stretch breaks this.
+TEST_F(SkyBake, NebulaPanoramaCoversTheSkyOnceByATurn) {
+  AssetStore store;
+  test::load_test_pak(store, {
+                                 shader_asset("shader.skybox.vert", read_source("shaders/skybox.vert")),
+                                 shader_asset("shader.skybox_bake.frag", read_source("shaders/skybox_bake.frag")),
+                                 {"sky.bg", coordinate_panorama(128, 64)},
+                                 {"sky.overlay", flat_png(8, 4, 4, 0)},
+                                 {"sky.stars_big", flat_png(4, 4, 4, 0)},
+                                 {"sky.stars_small", flat_png(4, 4, 4, 0)},
+                             });
+  constexpr int kSize = 64;
+  const GlTexture cube = SkyboxPass::bake_sky_cubemap(store, kSize);
+  std::vector<float> faces(static_cast<std::size_t>(kSize * kSize * 6 * 4));
+  glGetTextureImage(cube.id, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(faces.size() * sizeof(float)), faces.data());
+
+  // Every texel centre of every face, with the panorama point it shows.
+  struct Sample {
+    glm::vec3 sky, panorama;
+  };
+  std::vector<Sample> samples;
+  for (int face = 0; face < 6; ++face) {
+    const CubeFaceBasis& b = kCubeFaceBases[static_cast<std::size_t>(face)];
+    for (int y = 0; y < kSize; y += 3) {
+      for (int x = 0; x < kSize; x += 3) {
+        const float s = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+        const float t = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+        const auto decoded_u = [&](int tx, int ty) {
+          const float* p = &faces[((static_cast<std::size_t>(face) * kSize + ty) * kSize + tx) * 4];
+          return p[0] / std::max(p[0] + p[1], 1e-12f);
+        };
+        const float* p = &faces[((static_cast<std::size_t>(face) * kSize + y) * kSize + x) * 4];
+        const float sum = p[0] + p[1];
+        ASSERT_GT(sum, 0.0f) << "face " << face;
+        const float pu = p[0] / sum, pt = p[2] / sum;
+        // Round the wrap the filter blends the two ends of the ramp (and
+        // round the poles u turns fast): only smooth neighbourhoods count.
+        const float right_u = decoded_u(std::min(x + 1, kSize - 1), y);
+        const float up_u = decoded_u(x, std::min(y + 1, kSize - 1));
+        if (std::fabs(right_u - pu) > 0.04f || std::fabs(up_u - pu) > 0.04f) continue;
+        const float lon = (pu - 0.5f) * 6.2831853f, lat = (pt - 0.5f) * 3.1415927f;
+        samples.push_back({glm::normalize(b.forward + s * b.right + t * b.up),
+                           {std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)}});
+      }
+    }
+  }
+  ASSERT_GT(samples.size(), 2000u);
+  float worst = 0.0f;
+  for (std::size_t i = 0; i < samples.size(); i += 7) {
+    for (std::size_t j = i + 1; j < samples.size(); j += 5) {
+      const float sky = std::acos(std::clamp(glm::dot(samples[i].sky, samples[j].sky), -1.0f, 1.0f));
+      const float pano = std::acos(std::clamp(glm::dot(samples[i].panorama, samples[j].panorama), -1.0f, 1.0f));
+      worst = std::max(worst, std::fabs(sky - pano));
+    }
+  }
+  // 11/10-bit floats and the ramp's 8-bit steps: a few degrees at most.
+  EXPECT_LT(worst * 57.29578f, 6.0f);
 }
 
 TEST_F(SkyBake, AllocatesAFullChainOfSmallFloatLevels) {

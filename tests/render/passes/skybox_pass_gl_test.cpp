@@ -124,6 +124,27 @@ TEST(SkyboxPass, DrawsFiniteDarkSkyInEveryPixelFromEveryDirection) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The sky has a focal point: a bright region (the galaxy's band and core)
+// standing out of a dark sky, not clouds spread evenly like wallpaper.
+TEST(SkyboxPass, BakedSkyHasABrightRegionOverADarkSky) {
+  ZELVO_REQUIRE_GL();
+  drain_gl_errors();
+  AssetStore store = game_store();
+  const GlTexture cube = SkyboxPass::bake_sky_cubemap(store, 128);
+  // A level where single stars are averaged away and the clouds remain.
+  constexpr int kLevel = 3, kSize = 128 >> kLevel;
+  std::vector<float> faces(static_cast<std::size_t>(kSize * kSize * 6 * 4));
+  glGetTextureImage(cube.id, kLevel, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(faces.size() * sizeof(float)),
+                    faces.data());
+  std::vector<float> lum;
+  for (std::size_t i = 0; i < faces.size(); i += 4) lum.push_back(luminance(&faces[i]));
+  std::sort(lum.begin(), lum.end());
+  const float median = lum[lum.size() / 2];
+  const float bright = lum[lum.size() * 98 / 100];
+  EXPECT_GT(bright, 10.0f * median) << "median " << median << ", top 2 % from " << bright;
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // ---- opt-in pictures ------------------------------------------------------
 
 // A filmic curve close to the game's default tone mapping, then sRGB.
@@ -165,6 +186,8 @@ TEST(SkyGallery, SkyFromSeveralDirections) {
       {"horizon-x", {1, 0, 0}, {0, 1, 0}, 70.0f},
       {"up", {0, 1, 0}, {0, 0, -1}, 70.0f},
       {"corner", {0.577f, 0.577f, 0.577f}, {0, 1, 0}, 70.0f},
+      // The galaxy's core, the brightest part of the sky.
+      {"core", {0.0f, -0.5f, -0.866f}, {0, 1, 0}, 70.0f},
       // Narrow views straight at a cube edge and a cube corner: seams show here.
       {"edge-zoom", {1, 0, 1}, {0, 1, 0}, 20.0f},
       {"corner-zoom", {-0.577f, -0.577f, 0.577f}, {0, 1, 0}, 20.0f},
