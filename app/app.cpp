@@ -1,8 +1,11 @@
 #include "app/app.h"
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include <spdlog/spdlog.h>
 
 #include "app/best_io.h"
 #include "app/env.h"
@@ -84,6 +87,18 @@ App::App()
       renderer(ui_scale_of(window.get())),
       input_map(InputMap::defaults()),
       best_score(best_io::load_best(best_io::best_path())) {
+  // A smaller picture for slow software GL (the played end-to-end test); set
+  // before the viewport so the post-processing targets are built once.
+  if (const std::optional<std::string> text = env_value("ZELVO_RENDER_SIZE")) {
+    if (const std::optional<RenderSize> size = render_size_from_text(text->c_str())) {
+      renderer.set_render_resolution(size->width, size->height);
+      spdlog::info("render size: {}x{}", size->width, size->height);
+    } else {
+      spdlog::warn("ZELVO_RENDER_SIZE=\"{}\" is not <width>x<height> within {}x{} to {}x{}; using {}x{}", *text,
+                   kMinRenderSize.width, kMinRenderSize.height, kMaxRenderSize.width,
+                   kMaxRenderSize.height, renderer.render_width(), renderer.render_height());
+    }
+  }
   int width = 0;
   int height = 0;
   if (!sdl::get_window_size_in_pixels(window.get(), &width, &height)) {

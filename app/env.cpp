@@ -34,6 +34,47 @@ std::optional<spdlog::level::level_enum> log_level_from_text(const char* value) 
   return level;
 }
 
+namespace {
+
+// Digits only (no sign, no spaces), at most five of them: enough for any
+// allowed side and no overflow on the way.
+std::optional<int> side_from_text(const char* begin, const char* end) {
+  if (begin == end || end - begin > 5) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (const char* c = begin; c != end; ++c) {
+    if (*c < '0' || *c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (*c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<RenderSize> render_size_from_text(const char* value) {
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  const char* end = value + std::strlen(value);
+  const char* x = value;
+  while (x != end && *x != 'x' && *x != 'X') {
+    ++x;
+  }
+  if (x == end) {
+    return std::nullopt;
+  }
+  const std::optional<int> width = side_from_text(value, x);
+  const std::optional<int> height = side_from_text(x + 1, end);
+  if (!width || !height || *width < kMinRenderSize.width || *width > kMaxRenderSize.width ||
+      *height < kMinRenderSize.height || *height > kMaxRenderSize.height) {
+    return std::nullopt;
+  }
+  return RenderSize{*width, *height};
+}
+
 void apply_log_level_from_env() {
   spdlog::set_level(spdlog::level::info);
   if (const auto level = log_level_from_text(std::getenv("ZELVO_LOG_LEVEL"))) {

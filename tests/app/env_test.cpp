@@ -84,5 +84,40 @@ TEST(LogLevel, AppliedFromTheEnvironmentStartingAtInfo) {
   spdlog::set_level(before);
 }
 
+TEST(RenderSize, AcceptedAndRefusedText) {
+  struct Case {
+    const char* value;
+    std::optional<RenderSize> size;
+  };
+  const Case cases[] = {
+      {"320x180", RenderSize{320, 180}},
+      {"1280X720", RenderSize{1280, 720}},
+      {"64x64", RenderSize{64, 64}},
+      {"3840x2160", RenderSize{3840, 2160}},
+      {"00320x0180", RenderSize{320, 180}},
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"320", std::nullopt},
+      {"x180", std::nullopt},
+      {"320x", std::nullopt},
+      {"320x180x2", std::nullopt},
+      {"320*180", std::nullopt},
+      {" 320x180", std::nullopt},
+      {"320x180 ", std::nullopt},
+      {"+320x180", std::nullopt},
+      {"-320x180", std::nullopt},
+      {"63x180", std::nullopt},
+      {"320x63", std::nullopt},
+      {"3841x2160", std::nullopt},
+      {"3840x2161", std::nullopt},
+      {"0x0", std::nullopt},
+      {"99999999999999999999x180", std::nullopt},
+      {"320x180.5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(render_size_from_text(c.value), c.size) << (c.value ? c.value : "(unset)");
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

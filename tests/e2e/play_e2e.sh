@@ -2,8 +2,13 @@
 # Plays the real game the way a player would: starts zelvo on a private X
 # server, drives it with xdotool (title screen, Space to start, steering,
 # firing, a bomb, F12, a resize to 4:3, F12 again, Escape twice, play on
-# until the run is lost, F12 on the end screen) and quits with SIGTERM. Then checks the exit status,
-# the log, the captured frames and the best-score file.
+# until a run ends with a score, F12 on the end screen) and quits with
+# SIGTERM. Then checks the exit status, the log, the captured frames and the
+# best-score file.
+#
+# Software GL is slow and a shared machine slower still, so the picture is
+# small (ZELVO_RENDER_SIZE, a 320 x 180 window) and every step waits on what
+# the game logs or on the clock with generous bounds, never on a frame count.
 #
 # Usage: play_e2e.sh <path to zelvo>
 # With ZELVO_E2E_KEEP set to a directory, the log and the captured frames are
@@ -20,18 +25,28 @@ zelvo="$(realpath "$1")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 probe="$here/png_probe.py"
 
+# Window sizes: the first one 16:9 like the picture, then a 4:3 one whose
+# letterbox leaves (240 - 180) / 2 = 30 black rows above and below.
+width=320
+height=180
+box_width=320
+box_height=240
+bar_rows=30
+
 fail() {
   echo "play_e2e: FAIL: $*" >&2
   if [ -n "${work:-}" ] && [ -f "$work/zelvo.log" ]; then
     echo "---- last lines of the game's log ----" >&2
-    tail -n 40 "$work/zelvo.log" >&2
+    grep -v "frame ring: wrote" "$work/zelvo.log" | tail -n 40 >&2
   fi
   exit 1
 }
+say() { echo "play_e2e: [$(date +%T)] $*"; }
 
 if [ "$inside" -eq 0 ]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh)"
   command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-deps.sh)"
+  command -v python3 >/dev/null || fail "python3 is missing"
   work="$(mktemp -d "${TMPDIR:-/tmp}/zelvo-play-XXXXXX")"
   keep() {
     if [ -n "${ZELVO_E2E_KEEP:-}" ]; then
@@ -42,119 +57,190 @@ if [ "$inside" -eq 0 ]; then
   }
   trap keep EXIT
   export ZELVO_QA=1 LIBGL_ALWAYS_SOFTWARE=1 XDG_DATA_HOME="$work/data" ZELVO_WORK="$work"
-  unset ZELVO_DEV_UI ZELVO_FORCE_FORWARD ZELVO_FORCE_BOOST ZELVO_SHADOW_DEBUG
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$here/play_e2e.sh" --inside "$zelvo"
-  exit $?
+  export ZELVO_RENDER_SIZE="${width}x${height}"
+  unset ZELVO_DEV_UI ZELVO_FORCE_FORWARD ZELVO_FORCE_BOOST ZELVO_SHADOW_DEBUG ZELVO_PROFILE
+  status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$here/play_e2e.sh" --inside "$zelvo" || status=$?
+  exit "$status"
 fi
 
 # ---- inside the private X server --------------------------------------------
 work="$ZELVO_WORK"
+log="$work/zelvo.log"
 cd "$work"
-"$zelvo" >"$work/zelvo.log" 2>&1 &
+"$zelvo" >"$log" 2>&1 &
 pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null; }
+held=()
 stop_game() {
+  if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
   if alive; then kill -TERM "$pid" 2>/dev/null || true; fi
 }
 trap stop_game EXIT
 
+logged() { grep -c -F -- "$1" "$log" || true; }  # logged <text>: how many lines hold it
+
 # The window, then the first frame-rate title: frames are being drawn.
 wid=""
-for _ in $(seq 1 240); do
+for _ in $(seq 1 600); do
   alive || fail "zelvo exited during start-up"
   wid="$(xdotool search --name '^zelvo' 2>/dev/null | head -n 1 || true)"
   if [ -n "$wid" ] && xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS'; then break; fi
   sleep 0.5
 done
-xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS' || fail "no frames within two minutes"
+xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS' || fail "no frames within five minutes"
+grep -q "render size: ${width}x${height}" "$log" || fail "the render size was not taken from ZELVO_RENDER_SIZE"
+say "first frames: $(xdotool getwindowname "$wid")"
 
+xdotool windowsize "$wid" "$width" "$height"
 # Keyboard input goes to the window under the pointer (no window manager).
-xdotool mousemove --window "$wid" 640 300
-sleep 1
+xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
 
-key() { xdotool key --delay 80 "$@"; }
+# The frame rate the title shows (0 while unknown).
+fps() { xdotool getwindowname "$wid" 2>/dev/null | sed -n 's/.*FPS \([0-9.]*\).*/\1/p' | grep . || echo 0; }
+# Held keys are read from the keyboard state once a frame: a hold must span
+# a whole frame, so it lasts `seconds` or three frames at the shown rate,
+# whichever is longer (capped at a minute).
+span() {
+  python3 -c "import sys; f = float(sys.argv[2]); print(round(min(60.0, max(float(sys.argv[1]), 3.0 / f if f > 0 else 6.0)), 1))" "$1" "$(fps)"
+}
 hold() {  # hold <seconds> <keys...>
-  local seconds="$1"; shift
+  local seconds
+  seconds="$(span "$1")"; shift
+  held=("$@")
   xdotool keydown --delay 30 "$@"
   sleep "$seconds"
   xdotool keyup --delay 30 "$@"
+  held=()
 }
-# Waits long enough for `n` more frames at the rate the title shows (software
-# GL on a busy machine may draw only a frame or two a second).
-wait_frames() {
-  local fps
-  fps="$(xdotool getwindowname "$wid" 2>/dev/null | sed -n 's/.*FPS \([0-9.]*\).*/\1/p')"
-  python3 -c "import sys, time; f = float(sys.argv[1] or 0); time.sleep(min(90.0, 1.0 + $1 / max(f, 0.2)))" "${fps:-0}"
-}
-captures() { find "$work/frames" -name 'capture_*.png' 2>/dev/null | sort; }
-wait_captures() {  # wait_captures <count>
-  for _ in $(seq 1 120); do
-    [ "$(captures | wc -l)" -ge "$1" ] && return 0
-    sleep 0.5
-  done
-  fail "expected $1 capture files, found $(captures | wc -l)"
-}
+key() { xdotool key --delay 80 "$@"; }
 
-# Held keys are read from the polled keyboard once a frame, so they are held
-# for whole frames (`press` covers at least `n` frames at the current rate).
-press() {  # press <frames> <keys...>
-  local frames="$1"; shift
-  xdotool keydown --delay 30 "$@"
-  wait_frames "$frames"
-  xdotool keyup --delay 30 "$@"
+# F12 saves the last five frames; right after a resize the ring holds fewer
+# (it starts over at the new size), so a short or wrongly sized capture is
+# dropped and taken again a little later. The accepted files go to `shot`.
+shot=()
+capture() {  # capture <label> <width> <height>
+  local label="$1" w="$2" h="$3" tries queued wrote empty files f ok
+  for tries in $(seq 1 30); do
+    alive || fail "zelvo exited before the $label capture"
+    sleep 1.2  # a new second gives the capture its own file names
+    queued="$(logged "F12: queued")"
+    wrote="$(logged "frame ring: wrote")"
+    empty="$(logged "frame ring: nothing to save")"
+    key F12
+    for _ in $(seq 1 600); do
+      [ "$(logged "frame ring: wrote")" -gt "$wrote" ] && break
+      [ "$(logged "frame ring: nothing to save")" -gt "$empty" ] && break
+      alive || fail "zelvo exited during the $label capture"
+      sleep 0.5
+    done
+    [ "$(logged "F12: queued")" -gt "$queued" ] || fail "F12 was not seen ($label)"
+    sleep 2  # the rest of the capture's files are written in the same frame
+    mapfile -t files < <(grep "frame ring: wrote" "$log" | tail -n +$((wrote + 1)) |
+                         sed -n 's/.*wrote \([^ ]*\) .*/\1/p')
+    ok=1
+    [ "${#files[@]}" -eq 5 ] || ok=0
+    for f in "${files[@]}"; do
+      grep -q -F "wrote $f (${w}x${h})" "$log" || ok=0
+    done
+    if [ "$ok" -eq 1 ]; then
+      shot=("${files[@]}")
+      say "$label capture: ${files[*]}"
+      return 0
+    fi
+    say "$label capture try $tries: ${#files[@]} frames, retaking"
+    for f in "${files[@]}"; do rm -f "$work/$f"; done
+    sleep 2
+  done
+  fail "no full $label capture of five ${w}x${h} frames"
 }
 
 # Title screen, then a run: steering, firing, bombs.
-wait_frames 2
+sleep 2
 key space
-wait_frames 2
-press 3 w space
-press 3 a Control_L
-press 2 x
-press 3 d space
-press 3 s space
-xdotool mousemove --window "$wid" 900 200
-press 2 x
-xdotool mousemove --window "$wid" 640 300
+started_overs=0  # "game over" lines logged before the current run began
+hold 2 w space
+hold 2 a Control_L
+key x
+hold 2 d space
+hold 2 s space
+xdotool mousemove --window "$wid" $((width * 3 / 4)) $((height / 4))
+key x
+xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
 
-# F12 while playing: five frames at the window's size.
-wait_frames 6
-key F12
-wait_captures 5
-mapfile -t first < <(captures)
-sleep 1.2  # a new second gives the next capture its own names
+# Two hits end a run, and a player who cannot see the frames is hit soon: a
+# run already lost is followed by a fresh one, so the capture shows play.
+if [ "$(logged "game over")" -gt "$started_overs" ]; then
+  say "the first run is already over; R starts another"
+  sleep "$(span 2)"
+  key r
+  started_overs="$(logged "game over")"
+  sleep 2
+fi
+
+# F12 while playing.
+capture "first" "$width" "$height"
+first=("${shot[@]}")
 
 # A 4:3 window letterboxes the 16:9 picture.
-xdotool windowsize "$wid" 1024 768
-wait_frames 7  # the ring starts over at the new size
-xdotool mousemove --window "$wid" 512 400
-key F12
-wait_captures 10
+xdotool windowsize "$wid" "$box_width" "$box_height"
+xdotool mousemove --window "$wid" $((box_width / 2)) $((box_height / 3))
+sleep 3
+capture "letterboxed" "$box_width" "$box_height"
+boxed=("${shot[@]}")
 
 # The developer panel opens and closes (pausing and resuming the world).
+paused="$(logged "world paused")"
+running="$(logged "world running")"
 key Escape
 sleep 1
 key Escape
-sleep 1
-
-# Play on under heavy fire until the run is lost and the end screen shows.
-key 4 4 5
-best="$work/data/zelvo/best"
-for _ in $(seq 1 120); do
-  alive || fail "zelvo exited while playing"
-  [ -f "$best" ] && break
-  press 2 space a
-  press 1 x
+for _ in $(seq 1 240); do
+  [ "$(logged "world running")" -gt "$running" ] && break
+  sleep 0.5
 done
-[ -f "$best" ] || { grep -q "game over" "$work/zelvo.log" && fail "the run ended but no best score was saved"; fail "the run did not end"; }
+[ "$(logged "world paused")" -gt "$paused" ] || fail "Escape did not pause the world"
+[ "$(logged "world running")" -gt "$running" ] || fail "the second Escape did not resume the world"
+
+# Play on under fire until the run ends on the end screen with a score saved
+# (a better score writes the best file when the end screen comes up). A run
+# that ends without a point saves nothing, so R starts another.
+best="$work/data/zelvo/best"
+over_at=-1
+deadline=$((SECONDS + 1200))
+round=0
+while :; do
+  alive || fail "zelvo exited while playing"
+  [ "$SECONDS" -lt "$deadline" ] || fail "no run ended with a score within twenty minutes"
+  if [ "$(logged "game over")" -gt "$started_overs" ]; then
+    if [ "$over_at" -lt 0 ]; then
+      over_at="$SECONDS"
+      say "the run ended"
+    fi
+    # The end screen follows 1.8 game seconds after "game over".
+    if [ -f "$best" ] && [ $((SECONDS - over_at)) -ge "$(span 6 | cut -d. -f1)" ]; then break; fi
+    if [ ! -f "$best" ] && [ $((SECONDS - over_at)) -gt 30 ]; then
+      say "the run scored nothing; R starts another"
+      key r
+      started_overs="$(logged "game over")"
+      over_at=-1
+    fi
+    sleep 1
+    continue
+  fi
+  round=$((round + 1))
+  if [ $((round % 4)) -eq 0 ]; then key 4 5; fi
+  xdotool mousemove --window "$wid" $(( (round * 97) % box_width )) $(( box_height / 4 + (round * 53) % (box_height / 3) ))
+  hold 2 space a
+  hold 2 space d
+  key x
+done
+say "best file holds $(cat "$best")"
 
 # The end screen, captured as well.
-sleep 1.2
-wait_frames 6
-key F12
-wait_captures 15
-mapfile -t everything < <(captures)
+capture "end screen" "$box_width" "$box_height"
+ended=("${shot[@]}")
 
 # A clean quit.
 kill -TERM "$pid"
@@ -164,34 +250,27 @@ trap - EXIT
 [ "$status" -eq 0 ] || fail "exit status $status"
 
 # ---- checks -------------------------------------------------------------------
-log="$work/zelvo.log"
 grep -q "zelvo stopped" "$log" || fail "\"zelvo stopped\" was not logged"
 if grep -n -i -E "fatal|GLAD: ERROR|leaking GL name|\[error\]|\[critical\]" "$log"; then
   fail "error lines in the log"
 fi
-grep -q "game over" "$log" || fail "the run did not end in \"game over\""
+grep -q "game over" "$log" || fail "no run ended in \"game over\""
 
-[ "${#first[@]}" -eq 5 ] || fail "first capture: ${#first[@]} files"
-for f in "${first[@]}"; do
-  read -r w h colours top bottom < <(python3 "$probe" "$f") || fail "unreadable PNG $f"
-  [ "$w" = 1280 ] && [ "$h" = 720 ] || fail "$f is ${w}x${h}, the window was 1280x720"
-  [ "$colours" -ge 16 ] || fail "$f is (nearly) one flat colour ($colours colours)"
-done
-later=()
-for f in "${everything[@]}"; do
-  case " ${first[*]} " in *" $f "*) ;; *) later+=("$f") ;; esac
-done
-[ "${#later[@]}" -eq 10 ] || fail "captures after the resize: ${#later[@]} files, expected 10"
-for f in "${later[@]}"; do
-  read -r w h colours top bottom < <(python3 "$probe" "$f") || fail "unreadable PNG $f"
-  [ "$w" = 1024 ] && [ "$h" = 768 ] || fail "$f is ${w}x${h}, the window was 1024x768"
-  [ "$colours" -ge 16 ] || fail "$f is (nearly) one flat colour ($colours colours)"
-  # 1024 x 576 picture centred in 1024 x 768: 96 black rows above and below.
-  [ "$top" -ge 90 ] && [ "$top" -le 100 ] || fail "$f: $top black rows at the top, expected 96"
-  [ "$bottom" -ge 90 ] && [ "$bottom" -le 100 ] || fail "$f: $bottom black rows at the bottom, expected 96"
-done
+check_frame() {  # check_frame <file> <width> <height> <black rows expected at top and bottom>
+  local w h colours top bottom
+  [ -f "$work/$1" ] || fail "$1 is missing"
+  read -r w h colours top bottom < <(python3 "$probe" "$work/$1") || fail "unreadable PNG $1"
+  [ "$w" = "$2" ] && [ "$h" = "$3" ] || fail "$1 is ${w}x${h}, the window was ${2}x${3}"
+  [ "$colours" -ge 16 ] || fail "$1 is (nearly) one flat colour ($colours colours)"
+  if [ "$4" -gt 0 ]; then
+    [ "$top" -ge $(($4 - 2)) ] && [ "$top" -le $(($4 + 2)) ] || fail "$1: $top black rows at the top, expected $4"
+    [ "$bottom" -ge $(($4 - 2)) ] && [ "$bottom" -le $(($4 + 2)) ] || fail "$1: $bottom black rows at the bottom, expected $4"
+  fi
+}
+for f in "${first[@]}"; do check_frame "$f" "$width" "$height" 0; done
+for f in "${boxed[@]}" "${ended[@]}"; do check_frame "$f" "$box_width" "$box_height" "$bar_rows"; done
 
 content="$(cat "$best")"
 printf '%s\n' "$content" | grep -qxE '[1-9][0-9]*' || fail "best file holds \"$content\""
 [ "$(wc -c <"$best")" -eq $(( ${#content} + 1 )) ] || fail "best file is not one number and a newline"
-echo "play_e2e: passed (best score $content)"
+say "passed (best score $content)"
