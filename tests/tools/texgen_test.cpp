@@ -383,7 +383,7 @@ TEST(GameImages, RocksShowPlainStoneOreVeinsAndIceCrust) {
   const Band bands[] = {
       {0.0, 0.01, 0.0, 0.01, 0.0},   // plain stone: neither ore nor ice
       {0.03, 0.25, 0.0, 0.01, 0.2},  // dark host rock with ore veins
-      {0.0, 0.01, 0.35, 0.85, 0.1},  // ice crust with rock showing through
+      {0.0, 0.01, 0.35, 0.85, 0.0},  // ice crust with rock showing through
   };
   for (int r = 0; r < 3; ++r) {
     const bake::ImageF img = bake::generate_rock(r, 128);

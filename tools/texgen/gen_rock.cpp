@@ -39,12 +39,12 @@ struct CraterHit {
 
 // Profile of one crater at distance t (in radii) from its centre: a parabolic
 // bowl with a flattened floor, a raised rim and a skirt of ejecta fading out
-// by 1.6 radii. 0 at the centre means -1 (scaled by depth).
-inline float crater_profile(float t) {
+// by 1.6 radii. Old craters (`fresh` near 0) are shallow with worn rims.
+inline float crater_profile(float t, float fresh) {
   const float bowl = t < 1.0f ? std::max(t * t - 1.0f, -0.8f) : 0.0f;
-  const float rim_d = (t - 1.0f) / (t < 1.0f ? 0.22f : 0.38f);
+  const float rim_d = (t - 1.0f) / (t < 1.0f ? 0.22f : 0.38f + 0.3f * (1.0f - fresh));
   const float rim = 0.32f * std::max(0.0f, 1.0f - rim_d * rim_d);
-  return bowl + rim;
+  return bowl * (0.35f + 0.65f * fresh) + rim * (0.25f + 0.75f * fresh);
 }
 
 void add_craters(CraterHit& out, float u, float v, int n, std::uint32_t seed, float chance, float rmin, float rmax,
@@ -67,10 +67,11 @@ void add_craters(CraterHit& out, float u, float v, int n, std::uint32_t seed, fl
       const float ddx = x - px, ddy = y - py;
       const float d2 = ddx * ddx + ddy * ddy;
       if (d2 >= (1.6f * r) * (1.6f * r)) continue;
+      const float fresh = noise::hash_unit(noise::hash_u32(h));
       const float t = std::sqrt(d2) / r;
-      out.height += crater_profile(t) * depth * r / static_cast<float>(n);
-      out.floor = std::max(out.floor, 1.0f - smoothstep(0.3f, 0.95f, t));
-      out.ejecta = std::max(out.ejecta, (1.0f - smoothstep(0.85f, 1.6f, t)) * smoothstep(0.6f, 0.95f, t));
+      out.height += crater_profile(t, fresh) * depth * r / static_cast<float>(n);
+      out.floor = std::max(out.floor, (1.0f - smoothstep(0.3f, 0.95f, t)) * (0.4f + 0.6f * fresh));
+      out.ejecta = std::max(out.ejecta, (1.0f - smoothstep(0.85f, 1.6f, t)) * smoothstep(0.6f, 0.95f, t) * fresh);
     }
   }
 }
@@ -126,7 +127,10 @@ RockSample rock_stone(float u, float v) {
   add_craters(c, u, v, 53, s + 5, 0.32f, 0.15f, 0.45f, 0.55f);
   const float grain = fbm(u, v, 96, 2, s + 6);
   const float speck = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 7));
-  const float h = relief * 0.012f + c.height + grain * 0.0012f;
+  // Broken, knobbly ground between the craters, so the stone does not read
+  // as smooth dust.
+  const float rough = noise::ridged2p(u * 14.0f, v * 14.0f, 14, 14, 4, s + 8);
+  const float h = relief * 0.012f + c.height + grain * 0.0012f + rough * 0.0035f;
 
   const Rgb dark = srgb(70, 66, 62), mid = srgb(118, 111, 102), light = srgb(164, 156, 144);
   const Rgb brown = srgb(122, 98, 76), fresh = srgb(188, 180, 166);
@@ -227,18 +231,22 @@ RockSample rock_ice(float u, float v) {
   const float crack = (1.0f - smoothstep(0.0f, 0.035f, plates.f2 - plates.f1)) * thick;
   const float frost = fbm(u, v, 64, 3, s + 9);
   const float sparkle = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 10));
-  const float ice_h = 0.003f + thick * 0.003f + frost * 0.0005f - crack * 0.001f;
+  const float ice_h = 0.003f + thick * 0.003f + frost * 0.00025f - crack * 0.001f;
   const float h = mix(rock_h, ice_h, ice);
 
-  const Rgb slate = srgb(60, 64, 74), slate_l = srgb(110, 112, 118), dust = srgb(104, 96, 88);
+  const Rgb slate = srgb(72, 78, 90), slate_l = srgb(124, 128, 136), dust = srgb(104, 96, 88);
   const Rgb thin_ice = srgb(128, 156, 178), snow = srgb(212, 226, 238), deep = srgb(150, 196, 224);
   Rgb rock = mix(slate, slate_l, smoothstep(-0.5f, 0.6f, tone + 0.3f * relief + 0.5f * (tilt_x + tilt_y)));
   rock = mix(rock, dust, 0.3f * smoothstep(0.0f, 0.6f, wx));
   rock = mix(rock, slate, 0.4f * c.floor + 0.5f * rock_crack);
   Rgb crust = mix(thin_ice, snow, smoothstep(0.0f, 0.3f, cover_f) * (0.85f + 0.15f * frost));
-  crust = mix(crust, deep, 0.35f * smoothstep(0.2f, 0.8f, cover_f) * smoothstep(-0.2f, 0.4f, wy));
+  crust = mix(crust, deep, 0.5f * smoothstep(0.15f, 0.7f, cover_f) * smoothstep(-0.2f, 0.4f, wy));
   crust = mix(crust, deep, 0.6f * crack);
   if (sparkle > 0.985f) crust = mix(crust, srgb(255, 255, 255), 0.7f * thick);
+  // Frost dusts the rock near the crust, so the edge grades instead of
+  // cutting the body into dark and white blotches.
+  const float dusting = smoothstep(-0.25f, 0.0f, cover_f) * (0.55f + 0.45f * smoothstep(-0.3f, 0.3f, frost));
+  rock = mix(rock, thin_ice, 0.55f * dusting);
   return {h, mix(rock, crust, ice)};
 }
 
