@@ -19,8 +19,9 @@ std::size_t compressed_size(BlockFormat format, int width, int height);
 std::vector<std::uint8_t> compress_image(BlockFormat format, const std::uint8_t* pixels, int width,
                                          int height);
 
-// BC7 modes the encoder may choose from, one bit per mode number. Mode 4 is
-// never used: mode 5 covers alpha that runs against the colour better.
+// BC7 modes the encoder may choose from, one bit per mode number. Mode 4
+// (separate alpha at lower endpoint precision) is not written: mode 5 takes
+// the blocks whose alpha runs apart from the colour.
 inline constexpr unsigned kBc7AllModes = 0xEFu;
 // The modes the encoder had before the partitioned ones: kept for measuring
 // what the partitions gain.
