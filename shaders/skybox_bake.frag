@@ -51,7 +51,7 @@ const float kStarCellBand = 0.08;
 // dark, and the sky must stay the darkest thing in a frame, its clouds
 // subdued behind the play.
 const float kNebulaGain = 0.12;
-const float kSmallStarGain = 0.8;
+const float kSmallStarGain = 1.1;
 const float kBigStarGain = 1.0;
 
 // Panorama frame -> sky: columns are where the panorama's x, y (band pole)
@@ -160,7 +160,7 @@ void main() {
   }
   const float star_norm = inversesqrt(max(star_w2, 1.0e-8));
   // Many more faint stars show along the band than out of it.
-  const float crowd = mix(0.45, 1.8, smoothstep(0.01, 0.3, band));
+  const float crowd = mix(0.6, 1.6, smoothstep(0.01, 0.3, band));
   vec3 c = max(nebula_light, vec3(0.0)) * kNebulaGain +
            (small * (kSmallStarGain * crowd) + big * kBigStarGain) * star_norm;
 

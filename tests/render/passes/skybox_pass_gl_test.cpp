@@ -188,6 +188,10 @@ TEST(SkyGallery, SkyFromSeveralDirections) {
       {"corner", {0.577f, 0.577f, 0.577f}, {0, 1, 0}, 70.0f},
       // The galaxy's core, the brightest part of the sky.
       {"core", {0.0f, -0.5f, -0.866f}, {0, 1, 0}, 70.0f},
+      // The far side, where the two ends of the nebula panorama meet.
+      {"wrap-zoom", {0.0f, 0.5f, 0.866f}, {0, 1, 0}, 25.0f},
+      // Straight at one of the panorama's poles: a pinch would show here.
+      {"pole-zoom", {-0.5f, 0.75f, -0.433f}, {0, 1, 0}, 25.0f},
       // Narrow views straight at a cube edge and a cube corner: seams show here.
       {"edge-zoom", {1, 0, 1}, {0, 1, 0}, 20.0f},
       {"corner-zoom", {-0.577f, -0.577f, 0.577f}, {0, 1, 0}, 20.0f},
