@@ -22,7 +22,6 @@ uniform vec4 uActiveCells[24];  // planet-frame direction, visit time
 layout(location = 0) out vec4 fragColor;
 
 const vec3 kSediment = vec3(0.32, 0.26, 0.16);
-const vec3 kSeaIce = vec3(0.82, 0.88, 0.95);
 const vec3 kDeepTint = vec3(0.35, 0.55, 0.85);
 const vec3 kAmbient = vec3(0.010, 0.014, 0.026);
 const vec3 kRimColor = vec3(0.30, 0.55, 1.00);
@@ -64,14 +63,15 @@ void main() {
 
   // Land: forests are darker and a little cooler than open ground.
   vec3 land = albedo * mix(vec3(1.0), vec3(0.72, 0.86, 0.70), vegetation * 0.45);
-  // Water: deep water darker and bluer, coastal water muddier, sea ice white.
+  // Water: deep water darker and bluer, coastal water muddier. The albedo
+  // already holds the pack ice and the open-water mask leaves it out, so ice
+  // is not whitened a second time (that washed the floes into a soft haze).
   float depth = wmat[PLANET_WATER_DEPTH];
   float turbidity = wmat[PLANET_WATER_TURBIDITY];
   float roughness = wmat[PLANET_WATER_ROUGHNESS];
   float sea_ice = wmat[PLANET_WATER_SEA_ICE];
   vec3 sea = albedo * mix(vec3(1.0), kDeepTint * 0.7, depth * 0.6);
   sea = mix(sea, kSediment, turbidity * 0.35);
-  sea = mix(sea, kSeaIce, sea_ice);
   vec3 base = mix(land, sea, water);
 
   float shadow = sun_shadow(planet_io.world_pos, n_geo);

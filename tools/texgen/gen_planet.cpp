@@ -88,8 +88,8 @@ float ocean_depth(const PlanetParams& params, V3 d, const Continent& c, float ge
   const float trench = smoothstep(0.80f, 0.98f, noise::ridged3(d * 2.3f + V3{1.2f, 4.4f, 7.5f}, 2, kSeed + 46)) *
                        smoothstep(0.03f, 0.12f, ud) * (1.0f - smoothstep(0.35f, 0.70f, ud));
   const float floor_hills = noise::fbm3(d * 9.0f + V3{5.0f, 1.0f, 2.0f}, 3, kSeed + 41);
-  const float depth = 0.10f * shelf + 0.30f * slope + 0.36f * abyss + 0.16f * basins * slope -
-                      0.18f * ridge * abyss + 0.22f * trench + 0.035f * floor_hills * slope;
+  const float depth = 0.10f * shelf + 0.30f * slope + 0.36f * abyss + 0.22f * basins * slope -
+                      0.22f * ridge * abyss + 0.22f * trench + 0.035f * floor_hills * slope;
   return saturate(depth);
 }
 
@@ -137,7 +137,9 @@ void sea_ice(Terrain& t, V3 d) {
     age = 0.35f * noise::hash_unit(small.id);
   }
   t.ice = cover;
-  t.ice_age = age * smoothstep(0.3f, 0.8f, pack);
+  // Broad regions of first-year ice, greyer than the old floes around them.
+  const float old_ice = smoothstep(-0.25f, 0.35f, noise::fbm3(d * 3.0f + V3{9.0f, 2.0f, 6.0f}, 2, kSeed + 147));
+  t.ice_age = age * smoothstep(0.3f, 0.8f, pack) * (0.55f + 0.45f * old_ice);
   const float ridges = smoothstep(0.55f, 0.9f, noise::ridged3(d * 55.0f + V3{big_h, 0.0f, small_h} * 4.0f, 3, kSeed + 47));
   t.ridge = ridges * t.ice_age * big_body;
   // Floes stand a little proud of the water and ridges above the floes, so
@@ -167,7 +169,7 @@ void land_ice(Terrain& t, V3 d) {
   const float crev =
       smoothstep(0.80f, 0.95f, noise::ridged3(V3{d.x * 60.0f, d.y * 180.0f, d.z * 60.0f}, 2, kSeed + 52));
   t.ridge = crev * outflow * cover;
-  t.ice_age = smoothstep(0.25f, 0.65f, noise::fbm3(d * 5.5f + V3{2.0f, 9.0f, 4.0f}, 3, kSeed + 53)) * cover;
+  t.ice_age = smoothstep(0.10f, 0.55f, noise::fbm3(d * 5.5f + V3{2.0f, 9.0f, 4.0f}, 3, kSeed + 53)) * cover;
   t.elevation = std::max(0.0f, t.elevation - 0.02f * t.ridge);
 }
 
@@ -271,8 +273,8 @@ Surface shade(const Terrain& t, V3 d) {
   static const Rgb deep = srgb(7, 24, 62);
   static const Rgb abyss = srgb(4, 14, 44);
   static const Rgb silt = srgb(92, 96, 70);
-  static const Rgb floe_old = srgb(226, 234, 242);
-  static const Rgb floe_new = srgb(122, 138, 152);
+  static const Rgb floe_old = srgb(218, 228, 238);
+  static const Rgb floe_new = srgb(112, 128, 144);
   static const Rgb ice_blue = srgb(170, 202, 228);
   static const Rgb sand = srgb(214, 194, 150);
   static const Rgb desert = srgb(212, 168, 110);
@@ -285,8 +287,8 @@ Surface shade(const Terrain& t, V3 d) {
   static const Rgb tundra = srgb(122, 118, 94);
   static const Rgb rock = srgb(112, 100, 88);
   static const Rgb dark_rock = srgb(72, 66, 62);
-  static const Rgb snow = srgb(232, 238, 246);
-  static const Rgb firn = srgb(192, 204, 218);
+  static const Rgb snow = srgb(222, 230, 240);
+  static const Rgb firn = srgb(176, 190, 208);
   static const Rgb crevasse = srgb(110, 132, 156);
   static const Rgb light_warm = srgb(255, 176, 92);
   static const Rgb light_core = srgb(255, 232, 190);
@@ -306,7 +308,7 @@ Surface shade(const Terrain& t, V3 d) {
     // Water masses: greener in the cold, clearer blue in the warm gyres.
     const float mass = noise::fbm3(d * 2.4f + V3{7.7f, 0.3f, 5.5f}, 3, kSeed + 55);
     const float green = saturate(0.35f + 0.6f * mass + 0.5f * (1.0f - smoothstep(0.05f, 0.45f, t.temp)));
-    c = {c.r * (1.0f - 0.10f * green), c.g * (1.0f + 0.12f * green), c.b * (1.0f - 0.08f * green)};
+    c = {c.r * (1.0f - 0.12f * green), c.g * (1.0f + 0.16f * green), c.b * (1.0f - 0.10f * green)};
     c = scale(c, 1.0f + 0.05f * t.detail);
     // Sediment plumes off some gentle coasts.
     const float plume = saturate(0.2f + 0.9f * noise::fbm3(d * 7.0f + V3{3.0f, 6.0f, 2.0f}, 2, kSeed + 56));
@@ -344,7 +346,7 @@ Surface shade(const Terrain& t, V3 d) {
     c = mix(c, dark_rock, cliff * 0.65f);
     c = scale(c, variation);
     const float snowy = t.ice;
-    Rgb ice = mix(snow, firn, saturate(0.4f + 0.6f * t.detail));
+    Rgb ice = mix(snow, firn, saturate(0.35f + 0.9f * t.detail));
     ice = mix(ice, ice_blue, 0.7f * t.ice_age);
     ice = mix(ice, crevasse, 0.8f * t.ridge);
     s.albedo = mix(c, ice, snowy);
