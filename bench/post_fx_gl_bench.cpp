@@ -82,21 +82,9 @@ void BM_Step(benchmark::State& state) {
   zelvo::PostFx& fx = *g.fx;
   g.upload->blit_into(fx);
   zelvo::test::run_frame_chain(fx, *g.scene, true, 2, 3);
-  zelvo::PostFx::XeGtaoParams ao;
-  ao.depth_unpack = {0.050025013f, 1.0005003f};
-  ao.ndc_to_view_mul = {2.0f / g.scene->proj[0][0], 2.0f / g.scene->proj[1][1]};
-  ao.ndc_to_view_add = {-1.0f / g.scene->proj[0][0], -1.0f / g.scene->proj[1][1]};
-  ao.effect_radius = 0.12f;
-  ao.final_value_power = 2.2f;
-  ao.depth_mip_sampling_offset = 3.3f;
-  ao.denoise_blur_beta = 1.2f;
-  ao.denoise_passes = 2;
-  zelvo::PostFx::ShieldRefractionParams shield;
-  shield.inv_view_proj = glm::inverse(g.scene->view_proj);
-  shield.shield_radius = 2.18f;
-  shield.edge_soft_world = 0.08f;
-  shield.silhouette_aa = 0.004f;
-  shield.intensity = 0.3f;
+  const zelvo::PostFx::XeGtaoParams ao = zelvo::frame_ao_params(g.scene->proj);
+  const zelvo::PostFx::ShieldRefractionParams shield =
+      zelvo::frame_shield_refraction(g.scene->view_proj);
   const std::vector<zelvo::Shockwave> waves = {g.scene->wave};
   const glm::vec3 right = glm::vec3(glm::inverse(g.scene->view)[0]);
   const auto step = state.range(0);

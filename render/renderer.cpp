@@ -451,17 +451,7 @@ void Renderer::Impl::render(const RenderScene& scene) {
 
   if (ao) {
     post_fx.resolve_depth();
-    PostFx::XeGtaoParams gtao;
-    gtao.depth_unpack = {0.050025013f, 1.0005003f};
-    gtao.ndc_to_view_mul = {2.0f / view.proj[0][0], 2.0f / view.proj[1][1]};
-    gtao.ndc_to_view_add = {-1.0f / view.proj[0][0], -1.0f / view.proj[1][1]};
-    gtao.effect_radius = 0.12f;
-    gtao.final_value_power = 2.2f;
-    gtao.depth_mip_sampling_offset = 3.3f;
-    gtao.denoise_blur_beta = 1.2f;
-    gtao.noise_index = 0;
-    gtao.denoise_passes = 2;
-    post_fx.run_xegtao(gtao);
+    post_fx.run_xegtao(frame_ao_params(view.proj));
     if (ao_view != 0) {
       PostFx::ApplyDebugUniforms debug;
       debug.inv_proj = glm::inverse(view.proj);
@@ -502,13 +492,7 @@ void Renderer::Impl::render(const RenderScene& scene) {
 
   post_fx.resolve_hdr();
   if (quality == 1) {
-    PostFx::ShieldRefractionParams refraction;
-    refraction.inv_view_proj = glm::inverse(view.view_proj);
-    refraction.shield_radius = 2.18f;
-    refraction.edge_soft_world = 0.08f;
-    refraction.silhouette_aa = 0.004f;
-    refraction.intensity = 0.3f;
-    post_fx.apply_shield_refraction(refraction);
+    post_fx.apply_shield_refraction(frame_shield_refraction(view.view_proj));
   }
   post_fx.apply_shockwave_shimmer(scene_span(scene.shockwaves), scene.treadmill, view.view_proj,
                                   view.right, scene.time);

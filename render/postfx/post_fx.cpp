@@ -189,6 +189,30 @@ float finite_or(float value, float fallback) { return std::isfinite(value) ? val
 
 }  // namespace
 
+PostFx::XeGtaoParams frame_ao_params(const glm::mat4& proj) {
+  PostFx::XeGtaoParams p;
+  p.depth_unpack = {0.050025013f, 1.0005003f};
+  p.ndc_to_view_mul = {2.0f / proj[0][0], 2.0f / proj[1][1]};
+  p.ndc_to_view_add = {-1.0f / proj[0][0], -1.0f / proj[1][1]};
+  p.effect_radius = 0.12f;
+  p.final_value_power = 2.2f;
+  p.depth_mip_sampling_offset = 3.3f;
+  p.denoise_blur_beta = 1.2f;
+  p.noise_index = 0;
+  p.denoise_passes = 2;
+  return p;
+}
+
+PostFx::ShieldRefractionParams frame_shield_refraction(const glm::mat4& view_proj) {
+  PostFx::ShieldRefractionParams p;
+  p.inv_view_proj = glm::inverse(view_proj);
+  p.shield_radius = 2.18f;
+  p.edge_soft_world = 0.08f;
+  p.silhouette_aa = 0.004f;
+  p.intensity = 0.3f;
+  return p;
+}
+
 // ---- construction -----------------------------------------------------------
 
 PostFx::Impl::Impl(GlProgram bloom_bright_program, GlProgram bloom_down_program,

@@ -136,4 +136,9 @@ class PostFx {
   std::unique_ptr<Impl> impl_;
 };
 
+// The values the game's frame runs the chain with, for a camera with the
+// frame's near and far planes; the chain's tests and benchmarks use them too.
+PostFx::XeGtaoParams frame_ao_params(const glm::mat4& proj);
+PostFx::ShieldRefractionParams frame_shield_refraction(const glm::mat4& view_proj);
+
 }  // namespace zelvo

@@ -411,11 +411,7 @@ TEST_F(PostFxGl, ShieldRefractionBendsOnlyThroughTheShield) {
   fx->resolve_depth();
   const Image before = test::read_texture(m().hdr_resolve->id, 4);
 
-  PostFx::ShieldRefractionParams params;
-  params.inv_view_proj = glm::inverse(view_proj);
-  params.shield_radius = 2.18f;
-  params.edge_soft_world = 0.08f;
-  params.silhouette_aa = 0.004f;
+  PostFx::ShieldRefractionParams params = frame_shield_refraction(view_proj);
   for (const float off : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
     params.intensity = off;
     // A different depth in the scene target shows whether depth was resolved.
@@ -449,15 +445,7 @@ struct AoScene {
     return c.z / c.w * 0.5f + 0.5f;
   }
   PostFx::XeGtaoParams params(int denoise_passes = 2) const {
-    PostFx::XeGtaoParams p;
-    p.depth_unpack = {0.050025013f, 1.0005003f};
-    p.ndc_to_view_mul = {2.0f / proj[0][0], 2.0f / proj[1][1]};
-    p.ndc_to_view_add = {-1.0f / proj[0][0], -1.0f / proj[1][1]};
-    p.effect_radius = 0.12f;
-    p.final_value_power = 2.2f;
-    p.depth_mip_sampling_offset = 3.3f;
-    p.denoise_blur_beta = 1.2f;
-    p.noise_index = 0;
+    PostFx::XeGtaoParams p = frame_ao_params(proj);
     p.denoise_passes = denoise_passes;
     return p;
   }

@@ -182,25 +182,12 @@ inline void run_frame_chain(PostFx& fx, const SyntheticScene& s, bool ao, int bl
                             bool refraction = true) {
   if (ao) {
     fx.resolve_depth();
-    PostFx::XeGtaoParams p;
-    p.depth_unpack = {0.050025013f, 1.0005003f};
-    p.ndc_to_view_mul = {2.0f / s.proj[0][0], 2.0f / s.proj[1][1]};
-    p.ndc_to_view_add = {-1.0f / s.proj[0][0], -1.0f / s.proj[1][1]};
-    p.effect_radius = 0.12f;
-    p.final_value_power = 2.2f;
-    p.depth_mip_sampling_offset = 3.3f;
-    p.denoise_blur_beta = 1.2f;
-    p.denoise_passes = 2;
-    fx.run_xegtao(p);
+    fx.run_xegtao(frame_ao_params(s.proj));
     fx.apply_ssao_multiply();
   }
   fx.resolve_hdr();
-  PostFx::ShieldRefractionParams shield;
-  shield.inv_view_proj = glm::inverse(s.view_proj);
-  shield.shield_radius = 2.18f;
-  shield.edge_soft_world = 0.08f;
-  shield.silhouette_aa = 0.004f;
-  shield.intensity = refraction ? 0.3f : 0.0f;
+  PostFx::ShieldRefractionParams shield = frame_shield_refraction(s.view_proj);
+  if (!refraction) shield.intensity = 0.0f;
   fx.apply_shield_refraction(shield);
   const std::vector<Shockwave> waves = {s.wave};
   const glm::vec3 right = glm::vec3(glm::inverse(s.view)[0]);
