@@ -46,6 +46,107 @@ Continent continent_value(V3 d) {
   return {base + 0.55f * broad, warp, broad};
 }
 
+// City lights. Settlements sit at feature points of a 3D lattice near the
+// sphere's surface; every point within reach adds its glow, so glows overlap
+// and fade out round instead of stopping at the border of the nearest
+// point's cell.
+struct CityLight {
+  float intensity;
+  float heat;
+};
+
+// Calls visit(r2, hash) for each feature point of the lattice at frequency
+// `freq` that lies in a shell of half-thickness kShellHalf around the sphere
+// of radius `freq`, with r2 its squared distance from `p` (= d * freq) along
+// the surface. Any point within 1 of `p` lies in the 27 cells visited, so
+// glows shorter than 1 - kShellHalf are never cut off.
+constexpr float kShellHalf = 0.3f;
+constexpr float kGlowReach = 0.65f;
+
+template <typename Visit>
+void for_each_surface_point(V3 p, float freq, std::uint32_t seed, Visit&& visit) {
+  const int ix = static_cast<int>(std::floor(p.x)), iy = static_cast<int>(std::floor(p.y)),
+            iz = static_cast<int>(std::floor(p.z));
+  const float lo = (freq - kShellHalf) * (freq - kShellHalf), hi = (freq + kShellHalf) * (freq + kShellHalf);
+  const std::uint32_t s0 = noise::hash_seed3(seed);
+  for (int dx = -1; dx <= 1; ++dx) {
+    const std::uint32_t hx = noise::hash_step(s0, ix + dx);
+    for (int dy = -1; dy <= 1; ++dy) {
+      const std::uint32_t hy = noise::hash_step(hx, iy + dy);
+      for (int dz = -1; dz <= 1; ++dz) {
+        const std::uint32_t h = noise::hash_step(hy, iz + dz);
+        const V3 q{static_cast<float>(ix + dx) + noise::hash_unit(h),
+                   static_cast<float>(iy + dy) + noise::hash_unit(noise::hash_u32(h)),
+                   static_cast<float>(iz + dz) + noise::hash_unit(noise::hash_u32(h + 1u))};
+        const float q2 = noise::dot(q, q);
+        if (q2 < lo || q2 > hi) continue;
+        const V3 e = q * (freq / std::sqrt(q2)) - p;
+        const float r2 = noise::dot(e, e);
+        if (r2 < kGlowReach * kGlowReach) visit(r2, h);
+      }
+    }
+  }
+}
+
+// Smooth bump, 1 at the point and 0 at kGlowReach.
+inline float glow_window(float r2) {
+  const float w = 1.0f - r2 * (1.0f / (kGlowReach * kGlowReach));
+  return w * w * w;
+}
+
+CityLight city_lights(V3 d, float people, float above) {
+  // Towns string along rivers: valleys where a low-frequency noise crosses
+  // zero, on low land near the coast more than inland.
+  const float river_noise = noise::fbm3(d * 6.5f + V3{3.3f, 8.1f, 0.6f}, 3, kSeed + 83);
+  const float river = (1.0f - smoothstep(0.0f, 0.05f, std::fabs(river_noise))) * (1.0f - smoothstep(0.05f, 0.3f, above));
+  const float coast = 1.0f - smoothstep(0.0f, 0.025f, above);
+  const float settle = saturate(people * (0.55f + 0.9f * coast + 0.8f * river));
+
+  float core = 0.0f, glow = 0.0f;
+  // A light: a small sharp core and a halo a few times wider and much
+  // fainter.
+  const auto add_light = [&](float r2, float c, float bright) {
+    core += bright * std::exp(-r2 / (c * c));
+    glow += 0.10f * bright * std::exp(-r2 / (12.0f * c * c));
+  };
+  // Cities: few and bright, each with a faint wide glow and a metro area that
+  // draws towns and villages around it.
+  float metro = 0.0f;
+  {
+    constexpr float kFreq = 13.0f;
+    for_each_surface_point(d * kFreq, kFreq, kSeed + 80, [&](float r2, std::uint32_t h) {
+      if (noise::hash_unit(noise::hash_u32(h ^ 0xc17eu)) >= settle * 0.9f) return;
+      const float size = noise::hash_unit(h);
+      add_light(r2, 0.03f + 0.03f * size, 0.7f + 0.6f * size);
+      const float w = glow_window(r2);
+      glow += (0.03f + 0.05f * size) * w * w;
+      metro += (0.6f + 0.8f * size) * w;
+    });
+  }
+  const float cluster = saturate(metro) * smoothstep(0.0f, 0.3f, people);
+  // Towns and villages: smaller, dimmer and far more of them, mostly in the
+  // metro areas and along coasts and rivers.
+  const struct {
+    float freq, core, bright, chance_people, chance_metro;
+    std::uint32_t seed;
+  } scales[2] = {{38.0f, 0.06f, 0.55f, 0.40f, 0.9f, kSeed + 81}, {110.0f, 0.10f, 0.30f, 0.18f, 0.8f, kSeed + 82}};
+  for (const auto& sc : scales) {
+    const float chance = saturate(sc.chance_people * settle + sc.chance_metro * cluster);
+    if (chance <= 0.0f) continue;
+    for_each_surface_point(d * sc.freq, sc.freq, sc.seed, [&](float r2, std::uint32_t h) {
+      if (noise::hash_unit(noise::hash_u32(h ^ 0xc17eu)) >= chance) return;
+      const float size = noise::hash_unit(h);
+      add_light(r2, sc.core * (0.6f + 0.6f * size), sc.bright * (0.5f + 0.5f * size));
+    });
+  }
+  // Overlapping lights saturate rather than clip.
+  const float total = core + glow;
+  CityLight out{};
+  out.intensity = 1.0f - std::exp(-1.6f * total);
+  out.heat = total > 0.0f ? core / total : 0.0f;
+  return out;
+}
+
 // Everything the colour pass needs at one surface point.
 struct Terrain {
   float above;      // continent value minus sea level (> 0 on land)
@@ -55,6 +156,7 @@ struct Terrain {
   float moist;      // 0 dry .. 1 wet
   float detail;     // small-scale variation in [-1, 1]
   float lights;     // city light intensity 0 .. 1
+  float light_heat;  // 0 the warm glow between lights .. 1 a bright white core
   float gentle;     // coast character: 0 steep, cliffs .. 1 gentle, wide shelf and beaches
   float ice;        // ice cover 0 .. 1: pack ice on water, the ice sheet and snow on land
   float ice_age;    // water: 0 thin grey new ice .. 1 old white floes; land: blue-ice share
@@ -228,28 +330,9 @@ Terrain sample_terrain(const PlanetParams& params, V3 d) {
       const float region =
           smoothstep(0.0f, 0.5f, noise::fbm3(d * 3.6f + V3{7.0f, 3.0f, 1.0f}, 4, kSeed + 70) + 0.2f);
       const float people = saturate(habitable * region * coast);
-      // Cities and towns sit at feature points; a point hosts a settlement
-      // with a chance that follows the local population, its size drawn
-      // from the point's hash. Faint roads follow the cell borders.
-      float light = 0.0f;
-      const struct {
-        float freq, size, bright;
-        std::uint32_t seed;
-      } scales[2] = {{16.0f, 0.30f, 1.0f, kSeed + 80}, {48.0f, 0.22f, 0.55f, kSeed + 81}};
-      for (const auto& sc : scales) {
-        const noise::Cellular cell = noise::cellular3(d * sc.freq, sc.seed);
-        const float chance = noise::hash_unit(noise::hash_u32(cell.id ^ 0xc17eu));
-        if (chance < people * 0.85f) {
-          const float size = sc.size * (0.35f + 0.65f * noise::hash_unit(cell.id));
-          const float core = std::exp(-(cell.f1 * cell.f1) / (size * size));
-          const float sprawl = std::exp(-cell.f1 / (size * 1.4f)) * 0.08f;
-          light = std::max(light, sc.bright * (core + sprawl));
-        }
-      }
-      const noise::Cellular roads = noise::cellular3(d * 48.0f, kSeed + 81);
-      const float road = (1.0f - smoothstep(0.0f, 0.05f, roads.f2 - roads.f1)) * 0.10f * people;
-      const float speck = smoothstep(0.5f, 0.9f, noise::gradient3(d * 260.0f, kSeed + 82)) * 0.12f * people;
-      t.lights = saturate((light + road + speck) * smoothstep(0.05f, 0.3f, people));
+      const CityLight light = city_lights(d, people, a);
+      t.lights = light.intensity;
+      t.light_heat = light.heat;
     }
   }
   return t;
@@ -352,17 +435,59 @@ Surface shade(const Terrain& t, V3 d) {
     s.albedo = mix(c, ice, snowy);
     s.vegetation = smoothstep(0.30f, 0.72f, m) * smoothstep(0.05f, 0.35f, tp) * (1.0f - rocky) * (1.0f - snowy) *
                    (1.0f - beach) * (1.0f - cliff);
-    s.night = mix(light_warm, light_core, smoothstep(0.5f, 1.0f, t.lights));
+    s.night = mix(light_warm, light_core, smoothstep(0.3f, 0.9f, t.light_heat) * smoothstep(0.2f, 0.7f, t.lights));
     s.night_a = t.lights * (1.0f - snowy);
   }
   if (s.night_a <= 0.0f) s.night = light_warm;  // keeps blocks uniform where dark
   return s;
 }
 
+// Where a point sits in a cyclone: distance from the centre as a share of
+// the radius and the phase of its spiral rain bands.
+struct StormPlace {
+  const Storm* storm = nullptr;
+  float rn = 1.0f;
+  float phase = 0.0f;
+};
+
+StormPlace storm_place(const Storm& st, V3 d, float ang) {
+  StormPlace out;
+  out.storm = &st;
+  out.rn = ang / st.radius;
+  // Azimuth around the centre in a tangent frame at the centre (storms stay
+  // clear of the poles, so the frame is well defined).
+  const V3 e1 = noise::normalize(noise::cross(st.centre, V3{0.0f, 1.0f, 0.0f}));
+  const V3 e2 = noise::cross(st.centre, e1);
+  const float az = std::atan2(noise::dot(d, e2), noise::dot(d, e1));
+  // Logarithmic spiral bands wound the way the storm turns, tightening
+  // towards the eyewall.
+  const float turn = st.twist > 0.0f ? 1.0f : -1.0f;
+  out.phase = static_cast<float>(st.arms) * az + turn * 5.5f * std::log(out.rn + 0.04f);
+  return out;
+}
+
+// Cloud cover inside a cyclone: a clear eye, a dense ring of overcast round
+// it, spiral bands broken up by the wound noise `n` and `fine`, and thin
+// cloud between the bands.
+float storm_cloud(const StormPlace& sp, float n, float fine, float background) {
+  const Storm& st = *sp.storm;
+  const float rn = sp.rn;
+  const float band = 0.5f + 0.5f * std::cos(sp.phase + 1.1f * n + 0.5f * fine);
+  const float bands = smoothstep(0.15f, 0.9f, band) * (1.0f - smoothstep(0.55f, 1.0f, rn));
+  const float wall = st.eye * 2.2f;
+  const float core = 1.0f - smoothstep(wall, wall + 0.25f, rn + 0.1f * n);
+  float cloud = std::max(core, bands * (0.55f + 0.45f * (1.0f - rn)));
+  cloud = std::max(cloud, 0.5f * background);
+  cloud = smoothstep(0.05f, 0.8f, cloud) * (0.85f + 0.15f * fine);
+  const float eye = 1.0f - smoothstep(st.eye * 0.55f, st.eye * 1.2f, rn + 0.04f * fine);
+  const float influence = 1.0f - smoothstep(0.6f, 1.0f, rn);
+  return mix(background, cloud, influence) * (1.0f - eye);
+}
+
 float cloud_value(const PlanetParams& params, V3 d) {
   V3 p = d;
   float storm_boost = 0.0f;
-  float eye = 0.0f;
+  StormPlace storm;
   for (const Storm& st : params.storms) {
     const float cosang = noise::dot(d, st.centre);
     const float cr = std::cos(st.radius);
@@ -378,7 +503,8 @@ float cloud_value(const PlanetParams& params, V3 d) {
     const float kdp = noise::dot(axis, p);
     p = p * ct + kxp * sn + axis * (kdp * (1.0f - ct));
     storm_boost = std::max(storm_boost, smoothstep(0.0f, 0.6f, k));
-    eye = std::max(eye, smoothstep(0.93f, 0.985f, k));
+    // Storms never overlap (they are spaced apart), so one place is enough.
+    storm = storm_place(st, d, ang);
   }
   // Stretch along the rotation axis so features lie in east-west bands.
   const V3 s{p.x, p.y * 2.1f, p.z};
@@ -403,7 +529,7 @@ float cloud_value(const PlanetParams& params, V3 d) {
   const V3 sw{p.x * 0.6f, p.y * 6.0f, p.z * 0.6f};
   const float streak = smoothstep(0.15f, 0.7f, noise::fbm3(sw * 3.0f + warp, 5, kSeed + 230));
   density = std::max(density, streak * 0.35f * smoothstep(-0.4f, 0.2f, n));
-  density *= 1.0f - eye;
+  if (storm.storm) density = storm_cloud(storm, n, fine, density);
   return saturate(density);
 }
 
@@ -430,19 +556,35 @@ PlanetParams make_planet_params() {
   std::sort(values.begin(), values.end());
   p.sea_level = values[static_cast<std::size_t>(kSamples * 0.66f)];
 
-  // Cyclones: spread over the storm latitudes of both hemispheres, turning
-  // the way the hemisphere's rotation makes them turn.
-  for (std::uint32_t i = 0; i < 9; ++i) {
-    const std::uint32_t h = noise::hash_u32(kSeed ^ (0x51a7u + i * 7919u));
+  // Cyclones: two to four, over open ocean in the storm latitudes of both
+  // hemispheres, turning the way the hemisphere's rotation makes them turn.
+  // Sizes step down from one large storm, and every pair keeps well apart,
+  // so no two read as a pair of eyes.
+  const std::uint32_t count_hash = noise::hash_u32(kSeed ^ 0x57a7u);
+  const int count = 2 + static_cast<int>(count_hash % 3u);
+  for (std::uint32_t attempt = 0; attempt < 400 && static_cast<int>(p.storms.size()) < count; ++attempt) {
+    const std::uint32_t h = noise::hash_u32(kSeed ^ (0x51a7u + attempt * 7919u));
     const float u0 = noise::hash_unit(h);
     const float u1 = noise::hash_unit(noise::hash_u32(h + 1u));
     const float u2 = noise::hash_unit(noise::hash_u32(h + 2u));
-    const bool north = (i & 1u) == 0u;
-    const float lat = (12.0f + 48.0f * u0) * (kPi / 180.0f) * (north ? 1.0f : -1.0f);
+    const float u3 = noise::hash_unit(noise::hash_u32(h + 3u));
+    const bool north = u3 < 0.5f;
+    const float lat = (12.0f + 26.0f * u0) * (kPi / 180.0f) * (north ? 1.0f : -1.0f);
     const float lon = u1 * 2.0f * kPi;
     const V3 c{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
-    const float radius = (0.14f + 0.14f * u2);
-    p.storms.push_back({c, radius, (north ? 1.0f : -1.0f) * (2.2f + 1.6f * u2)});
+    const std::size_t rank = p.storms.size();
+    const float radius = rank == 0 ? 0.30f + 0.05f * u2 : (0.22f - 0.04f * static_cast<float>(rank)) * (0.8f + 0.4f * u2);
+    if (continent_value(c).value - p.sea_level > -0.04f) continue;
+    bool clear = true;
+    for (const Storm& other : p.storms) {
+      const float apart = std::acos(std::clamp(noise::dot(c, other.centre), -1.0f, 1.0f));
+      if (apart < std::max(0.75f, 2.5f * (radius + other.radius))) clear = false;
+    }
+    if (!clear) continue;
+    const float turn = north ? 1.0f : -1.0f;
+    const float eye = 0.045f + 0.025f * noise::hash_unit(noise::hash_u32(h + 4u));
+    const int arms = 2 + static_cast<int>(noise::hash_u32(h + 5u) % 2u);
+    p.storms.push_back({c, radius, turn * (2.6f + 1.2f * u2), eye, arms});
   }
   return p;
 }

@@ -19,6 +19,8 @@ struct Storm {
   noise::V3 centre;
   float radius;    // angular radius, radians
   float twist;     // spiral turn at the centre, radians (sign = hemisphere)
+  float eye;       // radius of the clear eye, as a share of `radius`
+  int arms;        // number of spiral rain bands
 };
 
 // Values shared by every face, computed once per bake.
