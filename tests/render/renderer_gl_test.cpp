@@ -164,13 +164,22 @@ TEST_F(RendererGl, SeededPlayFrameIsLitLetterboxedAndFreeOfNanSpecks) {
   EXPECT_EQ(test::count_nan_specks(image, 0, 23, 240, 135), 0);
 
   // The planet fills the lower middle of the chase view: without it that
-  // part of the picture shows something else entirely.
+  // part of the picture shows something else entirely. Counted over a patch,
+  // since the cloud layer stays when the surface is off and a thick storm
+  // can hide the surface under any single pixel.
   renderer.toggle_planet();
   renderer.render(run.scene(true));
   const test::Rgba8Image no_planet = test::read_window(240, 180);
-  const auto a = image.at(120, 124);
-  const auto b = no_planet.at(120, 124);
-  EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 24);
+  int changed = 0, probed = 0;
+  for (int y = 100; y <= 148; y += 2) {
+    for (int x = 80; x <= 160; x += 2) {
+      const auto a = image.at(x, y);
+      const auto b = no_planet.at(x, y);
+      changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12 ? 1 : 0;
+      ++probed;
+    }
+  }
+  EXPECT_GT(changed, probed / 5) << changed << " of " << probed << " pixels changed";
 }
 
 TEST_F(RendererGl, SameSeedSamePictureUpToRounding) {

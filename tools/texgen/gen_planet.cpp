@@ -107,7 +107,7 @@ CityLight city_lights(V3 d, float people, float above) {
   // fainter.
   const auto add_light = [&](float r2, float c, float bright) {
     core += bright * std::exp(-r2 / (c * c));
-    glow += 0.10f * bright * std::exp(-r2 / (12.0f * c * c));
+    glow += 0.14f * bright * std::exp(-r2 / (12.0f * c * c));
   };
   // Cities: few and bright, each with a faint wide glow and a metro area that
   // draws towns and villages around it.
@@ -115,11 +115,11 @@ CityLight city_lights(V3 d, float people, float above) {
   {
     constexpr float kFreq = 13.0f;
     for_each_surface_point(d * kFreq, kFreq, kSeed + 80, [&](float r2, std::uint32_t h) {
-      if (noise::hash_unit(noise::hash_u32(h ^ 0xc17eu)) >= settle * 0.9f) return;
+      if (noise::hash_unit(noise::hash_u32(h ^ 0xc17eu)) >= settle * 1.2f) return;
       const float size = noise::hash_unit(h);
-      add_light(r2, 0.03f + 0.03f * size, 0.7f + 0.6f * size);
+      add_light(r2, 0.035f + 0.035f * size, 0.7f + 0.6f * size);
       const float w = glow_window(r2);
-      glow += (0.03f + 0.05f * size) * w * w;
+      glow += (0.05f + 0.05f * size) * w * w;
       metro += (0.6f + 0.8f * size) * w;
     });
   }
@@ -129,7 +129,7 @@ CityLight city_lights(V3 d, float people, float above) {
   const struct {
     float freq, core, bright, chance_people, chance_metro;
     std::uint32_t seed;
-  } scales[2] = {{38.0f, 0.06f, 0.55f, 0.40f, 0.9f, kSeed + 81}, {110.0f, 0.10f, 0.30f, 0.18f, 0.8f, kSeed + 82}};
+  } scales[2] = {{38.0f, 0.06f, 0.55f, 0.60f, 0.9f, kSeed + 81}, {110.0f, 0.10f, 0.30f, 0.28f, 0.8f, kSeed + 82}};
   for (const auto& sc : scales) {
     const float chance = saturate(sc.chance_people * settle + sc.chance_metro * cluster);
     if (chance <= 0.0f) continue;
