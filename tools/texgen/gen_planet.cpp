@@ -264,9 +264,12 @@ void land_ice(Terrain& t, V3 d) {
   const float r = std::sqrt(d.x * d.x + d.z * d.z) + 1e-3f;
   const V3 radial{d.x / r * 26.0f, r * 5.0f + (d.y > 0.0f ? 0.0f : 9.0f), d.z / r * 26.0f};
   const float flow = noise::fbm3(radial, 3, kSeed + 54) * smoothstep(0.12f, 0.40f, r);
-  t.detail = mix(t.detail, 0.5f * t.detail + 0.7f * flow, cover);
+  // Snow is smooth at the small scale: the fine mottling of bare ground would
+  // read as cloud here, so broad drifts and the flow bands take its place.
+  const float drifts = noise::fbm3(d * 9.0f + V3{6.0f, 3.0f, 8.0f}, 2, kSeed + 57);
+  t.detail = mix(t.detail, 0.2f * t.detail + 0.6f * drifts + 0.2f * flow, cover);
   const float outflow = smoothstep(-0.35f, -0.05f, v) *
-                        smoothstep(0.0f, 0.35f, noise::fbm3(d * 7.0f + V3{1.0f, 1.0f, 6.0f}, 2, kSeed + 55));
+                        smoothstep(0.0f, 0.35f, noise::fbm3(d * 7.0f + V3{1.0f, 1.0f, 6.0f}, 2, kSeed + 58));
   // Crevasses run across the flow.
   const float crev =
       smoothstep(0.80f, 0.95f, noise::ridged3(V3{d.x * 60.0f, d.y * 180.0f, d.z * 60.0f}, 2, kSeed + 52));
@@ -422,10 +425,16 @@ Surface shade(const Terrain& t, V3 d) {
     const float rocky = smoothstep(0.30f, 0.62f, t.elevation + 0.08f * t.detail);
     c = mix(c, mix(rock, dark_rock, smoothstep(0.6f, 1.0f, t.elevation)), rocky);
     // Beaches only on gentle warm coasts; steep coasts end in dark rock.
-    const float beach = (1.0f - smoothstep(0.001f, 0.003f + 0.010f * t.gentle, t.above)) *
-                        smoothstep(0.55f, 0.85f, t.gentle) * smoothstep(0.3f, 0.5f, tp);
-    c = mix(c, sand, beach * 0.75f);
-    const float cliff = (1.0f - smoothstep(0.002f, 0.014f, t.above)) * (1.0f - smoothstep(0.15f, 0.40f, t.gentle));
+    // Both come and go along a coast, so no coastline gets an even outline.
+    float beach = 0.0f, cliff = 0.0f;
+    if (t.above < 0.014f) {
+      const float stretch = noise::fbm3(d * 24.0f + V3{2.0f, 7.0f, 3.0f}, 2, kSeed + 63);
+      beach = (1.0f - smoothstep(0.001f, 0.003f + 0.010f * t.gentle, t.above)) * smoothstep(0.55f, 0.85f, t.gentle) *
+              smoothstep(0.3f, 0.5f, tp) * smoothstep(-0.15f, 0.25f, stretch);
+      cliff = (1.0f - smoothstep(0.002f, 0.014f, t.above)) * (1.0f - smoothstep(0.15f, 0.40f, t.gentle)) *
+              smoothstep(-0.35f, 0.1f, -stretch);
+    }
+    c = mix(c, sand, beach * 0.65f);
     c = mix(c, dark_rock, cliff * 0.65f);
     c = scale(c, variation);
     const float snowy = t.ice;
