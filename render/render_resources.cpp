@@ -116,4 +116,19 @@ void stream_records(GLuint buffer, std::int64_t& capacity, const void* records, 
   }
 }
 
+GlTexture make_shadow_map() {
+  GlTexture map(GL_TEXTURE_2D);
+  glTextureStorage2D(map.id, 1, GL_DEPTH_COMPONENT32F, kShadowMapSize, kShadowMapSize);
+  glTextureParameteri(map.id, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(map.id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTextureParameteri(map.id, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTextureParameteri(map.id, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTextureParameteri(map.id, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTextureParameteri(map.id, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  // Outside the map counts as lit: the border depth 1 passes every compare.
+  const float border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glTextureParameterfv(map.id, GL_TEXTURE_BORDER_COLOR, border);
+  return map;
+}
+
 }  // namespace zelvo

@@ -80,4 +80,8 @@ struct RenderResources {
 void stream_records(GLuint buffer, std::int64_t& capacity, const void* records,
                     std::size_t count, std::size_t record_bytes);
 
+// The sun's shadow map as the renderer draws and samples it: float depth,
+// kShadowMapSize square, compared in hardware. Binds nothing.
+GlTexture make_shadow_map();
+
 }  // namespace zelvo

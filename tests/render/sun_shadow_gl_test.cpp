@@ -8,6 +8,7 @@
 
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
+#include "render/render_resources.h"
 #include "render/shader_program.h"
 #include "render/shader_source.h"
 #include "support/baked_pak.h"
@@ -54,18 +55,10 @@ TEST_F(SunShadowGl, PointsBehindTheOccluderAreShadowedAndEverythingElseLit) {
   const GlProgram program = build_probe("shadow_probe", kProbe);
   ASSERT_TRUE(linked(program));
 
-  // Sun straight down +Z: a point's map depth is 0.5 - 0.05 z. The map holds
-  // a plane at z = 1 (depth 0.45) everywhere, like a wall facing the sun.
-  GlTexture map(GL_TEXTURE_2D);
-  glTextureStorage2D(map.id, 1, GL_DEPTH_COMPONENT32F, kShadowMapSize, kShadowMapSize);
-  glTextureParameteri(map.id, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTextureParameteri(map.id, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTextureParameteri(map.id, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-  glTextureParameteri(map.id, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-  glTextureParameteri(map.id, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTextureParameteri(map.id, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  const float border[] = {1, 1, 1, 1};
-  glTextureParameterfv(map.id, GL_TEXTURE_BORDER_COLOR, border);
+  // Sun straight down +Z: a point's map depth is 0.5 - 0.05 z. The renderer's
+  // own map holds a plane at z = 1 (depth 0.45) everywhere, like a wall facing
+  // the sun.
+  const GlTexture map = make_shadow_map();
   const float plane_depth = 0.45f;
   glClearTexImage(map.id, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &plane_depth);
   glBindTextureUnit(binding::kUnitShadowMap, map.id);
