@@ -1,8 +1,7 @@
 // The shared full-screen vertex stage: every post-processing step and the sky
 // rely on its coverage, its counter-clockwise winding and its uv convention.
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,15 +11,13 @@
 #include "render/gl_objects.h"
 #include "render/shader_program.h"
 #include "support/gl_context.h"
+#include "support/scoped_fs.h"
 
 namespace zelvo {
 namespace {
 
 std::string read_source(const char* relative) {
-  std::ifstream f(std::string(ZELVO_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return test::read_text(std::filesystem::path(ZELVO_SOURCE_DIR) / relative);
 }
 
 // Writes the interpolated uv and whether GL saw the front face.

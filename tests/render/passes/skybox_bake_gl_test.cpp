@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "render/shader_container.h"
 #include "render/shader_program.h"
 #include "support/gl_context.h"
+#include "support/scoped_fs.h"
 #include "support/log_capture.h"
 #include "support/test_pak.h"
 
@@ -28,10 +28,7 @@ namespace zelvo {
 namespace {
 
 std::string read_source(const char* relative) {
-  std::ifstream f(std::string(ZELVO_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return test::read_text(std::filesystem::path(ZELVO_SOURCE_DIR) / relative);
 }
 
 test::PakEntry shader_asset(const std::string& id, const std::string& text) {
