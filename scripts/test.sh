@@ -21,12 +21,23 @@ zelvo_configure_and_build "$ZELVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
 echo "=== tests (sanitizers, Xvfb) ==="
 # The platform's libraries (display connection, GL driver, SDL) keep some
 # allocations until exit; their leaks are suppressed, never the project's.
+# The game unloads the GL driver before the leak check, which hides its name
+# from the suppressions, so the played session keeps it loaded (preloaded;
+# the sanitizer then need not come first in the library list). Without the
+# driver's file the played session is left out here.
 # Four of the sixteen victory seeds: the main build plays them all.
+dri_driver="$(find /usr/lib /usr/lib64 -path '*/dri/swrast_dri.so' 2>/dev/null | head -n 1 || true)"
+asan_skip=()
+if [ -z "$dri_driver" ]; then
+  echo "no swrast_dri.so found: the played session is not run under the sanitizers"
+  asan_skip=(-E e2e.play)
+fi
 (cd "$ZELVO_ROOT/build-asan" &&
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$ZELVO_ROOT/tests/lsan-platform.supp:print_suppressions=0" \
+  ZELVO_E2E_PRELOAD="$dri_driver" \
   ZELVO_VICTORY_SEEDS=4 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure -j "$ZELVO_JOBS" -LE e2e) || status=1
+    ctest --output-on-failure -j "$ZELVO_JOBS" "${asan_skip[@]}") || status=1
 
 if [ -x "$ZELVO_ROOT/scripts/fuzz.sh" ]; then
   echo "=== fuzz targets ==="

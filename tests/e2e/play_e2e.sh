@@ -12,7 +12,8 @@
 #
 # Usage: play_e2e.sh <path to zelvo>
 # With ZELVO_E2E_KEEP set to a directory, the log and the captured frames are
-# copied there (to look at what the player saw).
+# copied there (to look at what the player saw). ZELVO_E2E_PRELOAD lists
+# libraries to preload into the game (see below).
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
@@ -68,7 +69,13 @@ fi
 work="$ZELVO_WORK"
 log="$work/zelvo.log"
 cd "$work"
-"$zelvo" >"$log" 2>&1 &
+# ZELVO_E2E_PRELOAD: libraries kept loaded in the game only (the sanitizer run
+# pins the GL driver, whose leaks at exit are then still told by its name).
+if [ -n "${ZELVO_E2E_PRELOAD:-}" ]; then
+  LD_PRELOAD="$ZELVO_E2E_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" "$zelvo" >"$log" 2>&1 &
+else
+  "$zelvo" >"$log" 2>&1 &
+fi
 pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null; }
