@@ -156,10 +156,13 @@ RockSample rock_ore(float u, float v) {
   // faces instead of a uniform grain.
   const int nb = 7;
   const Voronoi blocks = voronoi(u + wx * 0.03f, v + wy * 0.03f, nb, s + 3);
-  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.7f;
-  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.7f;
+  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.5f;
+  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.5f;
   const float facet = (tilt_x * blocks.ox + tilt_y * blocks.oy) / static_cast<float>(nb);
-  const float crack = 1.0f - smoothstep(0.0f, 0.035f, blocks.f2 - blocks.f1);
+  // Only some of the joints between blocks are open; elsewhere the faces
+  // meet in a fine seam.
+  const float open = 0.35f + 0.65f * smoothstep(-0.2f, 0.3f, fbm(u, v, 6, 2, s + 14));
+  const float crack = (1.0f - smoothstep(0.0f, 0.035f, blocks.f2 - blocks.f1)) * open;
   const float relief = fbm(u, v, 8, 5, s + 4, 0.55f);
   // Veins fill a network of straight-ish fractures (the edges of a coarse,
   // lightly warped cell pattern), some of them barren; a second, finer set
@@ -173,8 +176,8 @@ RockSample rock_ore(float u, float v) {
   const float swell = smoothstep(-0.5f, 0.6f, fbm(u, v, 10, 2, s + 8));
   const float w1 = (0.0035f + 0.006f * swell) * on1, w2 = (0.0018f + 0.003f * swell) * on2;
   const float vein = std::max(1.0f - smoothstep(w1 * 0.6f, w1, d1), 1.0f - smoothstep(w2 * 0.6f, w2, d2));
-  const float selvage = std::max((1.0f - smoothstep(w1, w1 * 1.8f + 0.001f, d1)) * on1,
-                                 (1.0f - smoothstep(w2, w2 * 1.8f + 0.001f, d2)) * on2) *
+  const float selvage = std::max((1.0f - smoothstep(w1, w1 * 1.5f + 0.0008f, d1)) * on1,
+                                 (1.0f - smoothstep(w2, w2 * 1.5f + 0.0008f, d2)) * on2) *
                         (1.0f - vein);
   const float halo = std::max((1.0f - smoothstep(w1, w1 * 5.0f + 0.004f, d1)) * on1,
                               (1.0f - smoothstep(w2, w2 * 5.0f + 0.003f, d2)) * on2);
@@ -186,16 +189,21 @@ RockSample rock_ore(float u, float v) {
                                                                    : 0.0f;
   const float fine = fbm(u, v, 80, 2, s + 10);
   const float metal = std::max(vein, grain * 0.9f);
-  const float h = relief * 0.01f + facet - crack * 0.004f + (metal + selvage) * 0.0015f + fine * 0.0008f;
+  const float rough = noise::ridged2p(u * 16.0f, v * 16.0f, 16, 16, 4, s + 15);
+  const float speck = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 16));
+  const float h = relief * 0.01f + facet - crack * 0.004f + (metal + selvage) * 0.0015f + fine * 0.0008f +
+                  rough * 0.003f;
 
   const Rgb dark = srgb(48, 44, 42), mid = srgb(90, 82, 74), light = srgb(122, 112, 100);
-  const Rgb rust = srgb(112, 70, 42), quartz = srgb(184, 176, 160);
+  const Rgb rust = srgb(112, 70, 42), quartz = srgb(164, 156, 142);
   const Rgb gold_dim = srgb(150, 108, 40), gold = srgb(214, 168, 70), bright = srgb(244, 214, 132);
   Rgb col = mix(dark, mid, smoothstep(-0.6f, 0.4f, tone + 0.4f * (tilt_x + tilt_y) + 0.3f * fine));
   col = mix(col, light, 0.6f * smoothstep(0.3f, 0.9f, tone + 0.3f * relief));
   col = mix(col, srgb(24, 22, 22), crack * 0.7f);
   col = mix(col, rust, 0.45f * halo);
-  col = mix(col, quartz, 0.75f * selvage);
+  if (speck > 0.94f) col = mix(col, light, 0.45f);
+  if (speck < 0.05f) col = mix(col, dark, 0.6f);
+  col = mix(col, quartz, 0.6f * selvage);
   // The metal varies along the vein: dull patches, bright crystal faces.
   const float shine = smoothstep(-0.3f, 0.5f, fbm(u, v, 24, 2, s + 13) + 0.6f * fine);
   const Rgb ore = mix(mix(gold_dim, gold, shine), bright, smoothstep(0.75f, 1.0f, shine) * 0.7f);
