@@ -482,11 +482,14 @@ float storm_cloud(const StormPlace& sp, float n, float fine, float background) {
   const Storm& st = *sp.storm;
   const float rn = sp.rn;
   const float band = 0.5f + 0.5f * std::cos(sp.phase + 1.1f * n + 0.5f * fine);
-  const float bands = smoothstep(0.15f, 0.9f, band) * (1.0f - smoothstep(0.55f, 1.0f, rn));
+  // Bands thin out and break up with distance, so the storm has no round
+  // outline.
+  const float reach = 1.0f - smoothstep(0.3f, 0.95f, rn + 0.25f * n);
+  const float bands = smoothstep(0.15f, 0.9f, band) * reach * saturate(0.8f + 0.8f * n + 0.3f * (1.0f - rn));
   const float wall = st.eye * 2.2f;
   const float core = 1.0f - smoothstep(wall, wall + 0.25f, rn + 0.1f * n);
   float cloud = std::max(core, bands * (0.55f + 0.45f * (1.0f - rn)));
-  cloud = std::max(cloud, 0.5f * background);
+  cloud = std::max(cloud, (0.6f + 0.4f * smoothstep(0.3f, 0.8f, rn)) * background);
   cloud = smoothstep(0.05f, 0.8f, cloud) * (0.85f + 0.15f * fine);
   const float eye = 1.0f - smoothstep(st.eye * 0.55f, st.eye * 1.2f, rn + 0.04f * fine);
   const float influence = 1.0f - smoothstep(0.6f, 1.0f, rn);
