@@ -360,7 +360,7 @@ Surface shade(const Terrain& t, V3 d) {
   static const Rgb abyss = srgb(4, 14, 44);
   static const Rgb silt = srgb(92, 96, 70);
   static const Rgb floe_old = srgb(218, 228, 238);
-  static const Rgb floe_new = srgb(112, 128, 144);
+  static const Rgb floe_new = srgb(124, 146, 170);
   static const Rgb ice_blue = srgb(170, 202, 228);
   static const Rgb sand = srgb(214, 194, 150);
   static const Rgb desert = srgb(212, 168, 110);
