@@ -180,7 +180,7 @@ xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
 # run already lost is followed by a fresh one, so the capture shows play.
 if [ "$(logged "game over")" -gt "$started_overs" ]; then
   say "the first run is already over; R starts another"
-  sleep "$(span 2)"
+  sleep "$(span 4)"  # R acts on the end screen, 1.8 game seconds after the loss
   key r
   started_overs="$(logged "game over")"
   sleep 2
