@@ -199,7 +199,11 @@ float ocean_depth(const PlanetParams& params, V3 d, const Continent& c, float ge
 // leads between them (refrozen grey in the closed pack, open water near the
 // edge) and pressure ridges across the old floes.
 void sea_ice(Terrain& t, V3 d) {
-  const float ice_t = t.temp + 0.10f * noise::fbm3(d * 6.0f + V3{2.0f, 3.0f, 5.0f}, 4, kSeed + 45);
+  float ice_t = t.temp + 0.10f * noise::fbm3(d * 6.0f + V3{2.0f, 3.0f, 5.0f}, 4, kSeed + 45);
+  if (ice_t > 0.14f) return;
+  // The currents round the pole draw the loose edge out into tongues of floes.
+  const float tongue = noise::ridged3(V3{d.x * 4.0f, d.y * 16.0f, d.z * 4.0f} + V3{3.0f, 0.0f, 8.0f}, 2, kSeed + 148);
+  ice_t -= 0.09f * smoothstep(0.55f, 0.95f, tongue);
   const float pack = smoothstep(0.05f, -0.06f, ice_t);
   if (pack <= 0.0f) return;
   // Eddies drag the floes into bands; a finer warp breaks the straight cell
