@@ -182,6 +182,35 @@ TEST_F(RendererGl, SeededPlayFrameIsLitLetterboxedAndFreeOfNanSpecks) {
   EXPECT_GT(changed, probed / 5) << changed << " of " << probed << " pixels changed";
 }
 
+// Another user of the context (the post-processing chain's own targets, the
+// tools) may leave other clear values behind; a depth cleared below 1 once
+// hid the whole scene behind the sky.
+TEST_F(RendererGl, FrameIgnoresClearValuesLeftByOthers) {
+  Renderer renderer(1.0f);
+  renderer.set_viewport(240, 180);
+  test::SeededRun run(11);
+  run.advance_playing(90);
+  const RenderScene scene = run.scene(true);
+  renderer.render(scene);
+  const test::Rgba8Image clean = test::read_window(240, 180);
+  glClearDepth(0.5);
+  glClearColor(1.0f, 0.0f, 1.0f, 0.0f);
+  renderer.render(scene);
+  const test::Rgba8Image after = test::read_window(240, 180);
+  glClearDepth(1.0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  // Rounding in the last bit from GPU atomics, as between any two frames.
+  int differing = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < clean.pixels.size(); ++i) {
+    const int d = std::abs(clean.pixels[i] - after.pixels[i]);
+    if (d > 0) ++differing;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_LT(differing, static_cast<int>(clean.pixels.size() / 200));
+}
+
 TEST_F(RendererGl, SameSeedSamePictureUpToRounding) {
   Renderer renderer(1.0f);
   renderer.set_viewport(320, 180);
@@ -190,7 +219,7 @@ TEST_F(RendererGl, SameSeedSamePictureUpToRounding) {
     test::SeededRun run(5);
     run.advance_playing(60);
     const RenderScene scene = run.scene(true);
-    renderer.render(scene);  // the first frame differs only in its clear colour
+    renderer.render(scene);
     renderer.render(scene);
     images.push_back(test::read_window(320, 180));
   }
