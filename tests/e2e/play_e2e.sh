@@ -79,6 +79,16 @@ fi
 pid=$!
 
 alive() { kill -0 "$pid" 2>/dev/null; }
+# died <what>: fails naming how the game ended, since a death by a signal
+# leaves no line in its log.
+died() {
+  local code=0
+  wait "$pid" 2>/dev/null || code=$?
+  if [ "$code" -gt 128 ]; then
+    fail "$1 (killed by signal $((code - 128)))"
+  fi
+  fail "$1 (exit status $code)"
+}
 held=()
 stop_game() {
   if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
@@ -91,7 +101,7 @@ logged() { grep -c -F -- "$1" "$log" || true; }  # logged <text>: how many lines
 # The window, then the first frame-rate title: frames are being drawn.
 wid=""
 for _ in $(seq 1 600); do
-  alive || fail "zelvo exited during start-up"
+  alive || died "zelvo exited during start-up"
   wid="$(xdotool search --name '^zelvo' 2>/dev/null | head -n 1 || true)"
   if [ -n "$wid" ] && xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS'; then break; fi
   sleep 0.5
@@ -130,7 +140,7 @@ shot=()
 capture() {  # capture <label> <width> <height>
   local label="$1" w="$2" h="$3" tries queued wrote empty files f ok
   for tries in $(seq 1 30); do
-    alive || fail "zelvo exited before the $label capture"
+    alive || died "zelvo exited before the $label capture"
     sleep 1.2  # a new second gives the capture its own file names
     queued="$(logged "F12: queued")"
     wrote="$(logged "frame ring: wrote")"
@@ -139,7 +149,7 @@ capture() {  # capture <label> <width> <height>
     for _ in $(seq 1 600); do
       [ "$(logged "frame ring: wrote")" -gt "$wrote" ] && break
       [ "$(logged "frame ring: nothing to save")" -gt "$empty" ] && break
-      alive || fail "zelvo exited during the $label capture"
+      alive || died "zelvo exited during the $label capture"
       sleep 0.5
     done
     [ "$(logged "F12: queued")" -gt "$queued" ] || fail "F12 was not seen ($label)"
@@ -218,7 +228,7 @@ over_at=-1
 deadline=$((SECONDS + 1200))
 round=0
 while :; do
-  alive || fail "zelvo exited while playing"
+  alive || died "zelvo exited while playing"
   [ "$SECONDS" -lt "$deadline" ] || fail "no run ended with a score within twenty minutes"
   if [ "$(logged "game over")" -gt "$started_overs" ]; then
     if [ "$over_at" -lt 0 ]; then
