@@ -126,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, GatherIsolate,
                                            IsolateCase{300, 256, 256, 0.0f},
                                            IsolateCase{300, 300, 256, 0.0f},
                                            IsolateCase{5, -1, 5, 0.0f},
-                                           IsolateCase{5, 4, 1, 4.0f}));
+                                           IsolateCase{5, 4, 1, 4.0f}),
+                         [](const ::testing::TestParamInfo<IsolateCase>& case_info) {
+                           const IsolateCase& c = case_info.param;
+                           return "lights" + std::to_string(c.scene_lights) + "_isolate" +
+                                  (c.isolate < 0 ? std::string("none") : std::to_string(c.isolate));
+                         });
 
 TEST(GatherFrameLights, DevLightsOnlyWithoutSceneLights) {
   std::vector<SceneLight> out;

@@ -1,6 +1,8 @@
 // Start-up settings from the environment and the letterbox rule.
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -62,6 +64,35 @@ TEST(RendererEnvSettings, NothingSetGivesDefaultsAndFiveInfoLines) {
   };
   EXPECT_EQ(log.lines(), expected);
 }
+
+// Test names from a variable and the text it was set to, e.g. "exposure_minus1"
+// for ZELVO_EXPOSURE=-1: only letters, digits and underscores, spelled out so
+// that texts differing in one character still get different names.
+std::string case_name(const char* var, const char* value) {
+  std::string name;
+  for (const char* p = var + std::strlen("ZELVO_"); *p != '\0'; ++p) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
+  name += '_';
+  if (*value == '\0') return name + "empty";
+  for (const char* p = value; *p != '\0'; ++p) {
+    const char ch = *p;
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      name += ch;
+    } else if (ch == '.') {
+      name += 'p';
+    } else if (ch == '-') {
+      name += "minus";
+    } else if (ch == ' ') {
+      name += "sp";
+    } else {
+      name += '_';
+    }
+  }
+  return name;
+}
+
+std::string signed_name(int v) { return v < 0 ? "minus" + std::to_string(-v) : std::to_string(v); }
 
 struct WordCase {
   const char* var;
@@ -127,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"ZELVO_SHADOW_QUALITY", "high", 2, "shadow quality: high", nullptr},
         WordCase{"ZELVO_SHADOW_QUALITY", "1", 2, "shadow quality: high", nullptr},
         WordCase{"ZELVO_SHADOW_QUALITY", "2", 2, "shadow quality: high",
-                 "ZELVO_SHADOW_QUALITY=\"2\" not recognized; using high"}));
+                 "ZELVO_SHADOW_QUALITY=\"2\" not recognized; using high"}),
+    [](const ::testing::TestParamInfo<WordCase>& case_info) {
+      return case_name(case_info.param.var, case_info.param.value);
+    });
 
 struct NumberCase {
   const char* var;
@@ -182,7 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "ZELVO_CONTRAST=0.1 outside [0.25, 2]; clamping"},
         NumberCase{"ZELVO_CONTRAST", "1.5", 1.5f, nullptr},
         NumberCase{"ZELVO_CONTRAST", "x1.5", 1.0f,
-                   "ZELVO_CONTRAST=\"x1.5\" not a number; using 1"}));
+                   "ZELVO_CONTRAST=\"x1.5\" not a number; using 1"}),
+    [](const ::testing::TestParamInfo<NumberCase>& case_info) {
+      return case_name(case_info.param.var, case_info.param.value);
+    });
 
 TEST(RendererEnvSettings, GradeInfoLineShowsTheValuesInUse) {
   OneVariable env(nullptr, std::nullopt);
@@ -220,7 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         LetterboxCase{800, 600, 0, 720, {0, 0, 800, 600}},
         // Never thinner than one pixel.
         LetterboxCase{100, 100, 4000, 10, {0, 49, 100, 1}},
-        LetterboxCase{100, 100, 10, 4000, {49, 0, 1, 100}}));
+        LetterboxCase{100, 100, 10, 4000, {49, 0, 1, 100}}),
+    [](const ::testing::TestParamInfo<LetterboxCase>& case_info) {
+      const LetterboxCase& c = case_info.param;
+      return "window" + signed_name(c.window_w) + "x" + signed_name(c.window_h) + "_render" +
+             signed_name(c.render_w) + "x" + signed_name(c.render_h);
+    });
 
 TEST(UiScale, NonPositiveNanAndInfinityBecomeOne) {
   EXPECT_EQ(sanitize_ui_scale(0.0f), 1.0f);

@@ -171,7 +171,14 @@ INSTANTIATE_TEST_SUITE_P(Weapons, FireGate,
                                            FireGateCase{WeaponType::Beam, false, 0.0125f, 1},
                                            FireGateCase{WeaponType::Beam, true, 0.00625f, 1},
                                            FireGateCase{WeaponType::Shock, false, 0.25f, 5},
-                                           FireGateCase{WeaponType::Shock, true, 0.125f, 5}));
+                                           FireGateCase{WeaponType::Shock, true, 0.125f, 5}),
+                         [](const ::testing::TestParamInfo<FireGateCase>& case_info) {
+                           const FireGateCase& c = case_info.param;
+                           const std::string weapon = c.weapon == WeaponType::Orbital ? "Orbital"
+                                                      : c.weapon == WeaponType::Beam  ? "Beam"
+                                                                                      : "Shock";
+                           return weapon + (c.rapid ? "_rapid" : "");
+                         });
 
 TEST(GameSimulationFire, NoCooldownSwitchFiresEveryFrame) {
   auto sim = seeded_sim();
@@ -299,7 +306,11 @@ TEST_P(Scoring, KillsClimbTheMultiplierUpToEight) {
 INSTANTIATE_TEST_SUITE_P(Combos, Scoring,
                          ::testing::Values(ScoreCase{1, 0, 0, 1}, ScoreCase{1, 1, 100, 2},
                                            ScoreCase{1, 3, 600, 4}, ScoreCase{7, 3, 2300, 8},
-                                           ScoreCase{8, 2, 1600, 8}));
+                                           ScoreCase{8, 2, 1600, 8}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& case_info) {
+                           return "x" + std::to_string(case_info.param.multiplier_before) + "_kills" +
+                                  std::to_string(case_info.param.kills);
+                         });
 
 TEST(GameSimulationScoring, ComboWindowRunsOutToMultiplierOne) {
   auto sim = seeded_sim();

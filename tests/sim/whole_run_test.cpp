@@ -231,7 +231,10 @@ TEST_P(WholeRunVictory, PilotWithExtraLivesReachesTheFinaleAndWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunVictory,
-                         ::testing::Range(4242u, 4242u + static_cast<unsigned>(count_from_env("ZELVO_VICTORY_SEEDS", 16))));
+                         ::testing::Range(4242u, 4242u + static_cast<unsigned>(count_from_env("ZELVO_VICTORY_SEEDS", 16))),
+                         [](const ::testing::TestParamInfo<unsigned>& case_info) {
+                           return std::to_string(case_info.param);
+                         });
 
 TEST(WholeRun, PilotWithTwoLivesIsDefeatedAndTheLossIsReportedUntilReset) {
   auto sim = seeded(6u);
@@ -274,7 +277,12 @@ TEST_P(WholeRunHitches, LongFramesKeepTheWorldSane) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, WholeRunHitches,
                          ::testing::Values(HitchCase{21u, 100, Pace{97, 0.25f}}, HitchCase{22u, 3, Pace{301, 1.0f}},
-                                           HitchCase{23u, 100, Pace{601, 5.0f}}, HitchCase{24u, 2, Pace{149, 5.0f}}));
+                                           HitchCase{23u, 100, Pace{601, 5.0f}}, HitchCase{24u, 2, Pace{149, 5.0f}}),
+                         [](const ::testing::TestParamInfo<HitchCase>& case_info) {
+                           const HitchCase& c = case_info.param;
+                           return "seed" + std::to_string(c.seed) + "_hitch" +
+                                  std::to_string(std::lround(c.pace.hitch_dt * 1000.0f)) + "ms";
+                         });
 
 // Consecutive runs on one simulation, as the shell plays them: each run's
 // director gets a fresh seed while the simulation's engine carries on, checked
@@ -330,7 +338,11 @@ TEST_P(WholeRunSoak, ConsecutiveRunsKeepTheWorldSane) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak, ::testing::ValuesIn(soak_cases()));
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunSoak, ::testing::ValuesIn(soak_cases()),
+                         [](const ::testing::TestParamInfo<SoakCase>& case_info) {
+                           return "seed" + std::to_string(case_info.param.seed) + "_lives" +
+                                  std::to_string(case_info.param.lives);
+                         });
 
 }  // namespace
 }  // namespace zelvo
