@@ -109,6 +109,24 @@ Voronoi voronoi(float u, float v, int n, std::uint32_t seed) {
   return out;
 }
 
+// Rock split into blocks, each cell a tilted facet, so the baked light breaks
+// the rock into faces instead of a uniform grain. (wx, wy) lightly warp the
+// block edges.
+struct Blocks {
+  Voronoi cells;
+  float tilt_x = 0.0f, tilt_y = 0.0f;
+  float facet = 0.0f;  // the facet's height at the point, tile units
+};
+
+Blocks tilted_blocks(float u, float v, float wx, float wy, int n, std::uint32_t seed, float tilt) {
+  Blocks b;
+  b.cells = voronoi(u + wx * 0.03f, v + wy * 0.03f, n, seed);
+  b.tilt_x = (noise::hash_unit(noise::hash_u32(b.cells.id + 1u)) - 0.5f) * tilt;
+  b.tilt_y = (noise::hash_unit(noise::hash_u32(b.cells.id + 2u)) - 0.5f) * tilt;
+  b.facet = (b.tilt_x * b.cells.ox + b.tilt_y * b.cells.oy) / static_cast<float>(n);
+  return b;
+}
+
 // Height (tile units) and base colour of one rock type at (u, v) in [0, 1).
 struct RockSample {
   float height;
@@ -152,17 +170,11 @@ RockSample rock_ore(float u, float v) {
   const float wx = fbm(u + 0.37f, v, 4, 3, s);
   const float wy = fbm(u, v + 0.71f, 4, 3, s + 1);
   const float tone = fbm(u, v, 5, 5, s + 2);
-  // Blocks: each cell a tilted facet, so the baked light breaks the rock into
-  // faces instead of a uniform grain.
-  const int nb = 7;
-  const Voronoi blocks = voronoi(u + wx * 0.03f, v + wy * 0.03f, nb, s + 3);
-  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.5f;
-  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.5f;
-  const float facet = (tilt_x * blocks.ox + tilt_y * blocks.oy) / static_cast<float>(nb);
+  const Blocks blocks = tilted_blocks(u, v, wx, wy, 7, s + 3, 0.5f);
   // Only some of the joints between blocks are open; elsewhere the faces
   // meet in a fine seam.
   const float open = 0.35f + 0.65f * smoothstep(-0.2f, 0.3f, fbm(u, v, 6, 2, s + 14));
-  const float crack = (1.0f - smoothstep(0.0f, 0.035f, blocks.f2 - blocks.f1)) * open;
+  const float crack = (1.0f - smoothstep(0.0f, 0.035f, blocks.cells.f2 - blocks.cells.f1)) * open;
   const float relief = fbm(u, v, 8, 5, s + 4, 0.55f);
   // Veins fill a network of straight-ish fractures (the edges of a coarse,
   // lightly warped cell pattern), some of them barren; a second, finer set
@@ -191,13 +203,13 @@ RockSample rock_ore(float u, float v) {
   const float metal = std::max(vein, grain * 0.9f);
   const float rough = noise::ridged2p(u * 16.0f, v * 16.0f, 16, 16, 4, s + 15);
   const float speck = noise::hash_unit(noise::hash2i(static_cast<int>(u * 256.0f), static_cast<int>(v * 256.0f), s + 16));
-  const float h = relief * 0.01f + facet - crack * 0.004f + (metal + selvage) * 0.0015f + fine * 0.0008f +
+  const float h = relief * 0.01f + blocks.facet - crack * 0.004f + (metal + selvage) * 0.0015f + fine * 0.0008f +
                   rough * 0.003f;
 
   const Rgb dark = srgb(48, 44, 42), mid = srgb(90, 82, 74), light = srgb(122, 112, 100);
   const Rgb rust = srgb(112, 70, 42), quartz = srgb(164, 156, 142);
   const Rgb gold_dim = srgb(150, 108, 40), gold = srgb(214, 168, 70), bright = srgb(244, 214, 132);
-  Rgb col = mix(dark, mid, smoothstep(-0.6f, 0.4f, tone + 0.4f * (tilt_x + tilt_y) + 0.3f * fine));
+  Rgb col = mix(dark, mid, smoothstep(-0.6f, 0.4f, tone + 0.4f * (blocks.tilt_x + blocks.tilt_y) + 0.3f * fine));
   col = mix(col, light, 0.6f * smoothstep(0.3f, 0.9f, tone + 0.3f * relief));
   col = mix(col, srgb(24, 22, 22), crack * 0.7f);
   col = mix(col, rust, 0.45f * halo);
@@ -218,15 +230,11 @@ RockSample rock_ice(float u, float v) {
   const float wy = fbm(u, v + 0.57f, 5, 3, s + 1);
   const float relief = fbm(u, v, 8, 6, s + 2, 0.55f);
   const float tone = fbm(u, v, 7, 4, s + 3);
-  const int nb = 11;
-  const Voronoi blocks = voronoi(u + wx * 0.03f, v + wy * 0.03f, nb, s + 4);
-  const float tilt_x = (noise::hash_unit(noise::hash_u32(blocks.id + 1u)) - 0.5f) * 0.6f;
-  const float tilt_y = (noise::hash_unit(noise::hash_u32(blocks.id + 2u)) - 0.5f) * 0.6f;
-  const float facet = (tilt_x * blocks.ox + tilt_y * blocks.oy) / static_cast<float>(nb);
-  const float rock_crack = 1.0f - smoothstep(0.0f, 0.05f, blocks.f2 - blocks.f1);
+  const Blocks blocks = tilted_blocks(u, v, wx, wy, 11, s + 4, 0.6f);
+  const float rock_crack = 1.0f - smoothstep(0.0f, 0.05f, blocks.cells.f2 - blocks.cells.f1);
   CraterHit c;
   add_craters(c, u, v, 13, s + 5, 0.2f, 0.2f, 0.45f, 0.4f);
-  const float rock_h = relief * 0.012f + facet + c.height - rock_crack * 0.003f;
+  const float rock_h = relief * 0.012f + blocks.facet + c.height - rock_crack * 0.003f;
   // Ice lies in the low ground; warped noise moves its edge about so the
   // crust does not trace the contour lines, and a fine term frays the edge.
   const float lay = fbm(u + wx * 0.04f, v + wy * 0.04f, 9, 5, s + 6) + 0.3f * fbm(u, v, 23, 3, s + 7);
@@ -244,7 +252,8 @@ RockSample rock_ice(float u, float v) {
 
   const Rgb slate = srgb(72, 78, 90), slate_l = srgb(124, 128, 136), dust = srgb(104, 96, 88);
   const Rgb thin_ice = srgb(128, 156, 178), snow = srgb(212, 226, 238), deep = srgb(150, 196, 224);
-  Rgb rock = mix(slate, slate_l, smoothstep(-0.5f, 0.6f, tone + 0.3f * relief + 0.5f * (tilt_x + tilt_y)));
+  Rgb rock =
+      mix(slate, slate_l, smoothstep(-0.5f, 0.6f, tone + 0.3f * relief + 0.5f * (blocks.tilt_x + blocks.tilt_y)));
   rock = mix(rock, dust, 0.3f * smoothstep(0.0f, 0.6f, wx));
   rock = mix(rock, slate, 0.4f * c.floor + 0.5f * rock_crack);
   Rgb crust = mix(thin_ice, snow, smoothstep(0.0f, 0.3f, cover_f) * (0.85f + 0.15f * frost));
