@@ -124,6 +124,18 @@ struct GlStateCache {
 // The calling thread's cache.
 GlStateCache& gl_state_cache();
 
+// Turns the stencil test off and the write mask back on however a stencil
+// draw ends, so the passes after it see the default stencil state.
+struct StencilRestore {
+  StencilRestore(const StencilRestore&) = delete;
+  StencilRestore& operator=(const StencilRestore&) = delete;
+  StencilRestore() = default;
+  ~StencilRestore() {
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+  }
+};
+
 // ---- vertex input -----------------------------------------------------------
 
 // One non-normalised float attribute read from a buffer binding.

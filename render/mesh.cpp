@@ -19,10 +19,6 @@ GLsizeiptr byte_size(std::size_t count, std::size_t stride, const char* what) {
   return static_cast<GLsizeiptr>(count * stride);
 }
 
-Mesh upload(const SphereMeshData& data) {
-  return Mesh(data.vertices.data(), data.vertices.size(), data.indices.data(), data.indices.size());
-}
-
 }  // namespace
 
 Mesh::Mesh(const Vertex* vertices, std::size_t vertex_count, const unsigned* indices,
@@ -42,8 +38,12 @@ Mesh::Mesh(const Vertex* vertices, std::size_t vertex_count, const unsigned* ind
   index_count = gl_to_sizei(index_count_in, "Mesh index_count");
 }
 
-Mesh make_corner_cube_mesh(float size) { return upload(detail::make_corner_cube_data(size)); }
+Mesh upload_mesh(const SphereMeshData& data) {
+  return Mesh(data.vertices.data(), data.vertices.size(), data.indices.data(), data.indices.size());
+}
 
-Mesh make_ship_mesh() { return upload(detail::make_ship_data()); }
+Mesh make_corner_cube_mesh(float size) { return upload_mesh(detail::make_corner_cube_data(size)); }
+
+Mesh make_ship_mesh() { return upload_mesh(detail::make_ship_data()); }
 
 }  // namespace zelvo

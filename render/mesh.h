@@ -24,6 +24,9 @@ struct Mesh {
   GLsizei index_count = 0;
 };
 
+// Uploads mesh data built on the CPU.
+Mesh upload_mesh(const SphereMeshData& data);
+
 // The rapid-fire pickup: a cube of half-edge `size` standing on one corner.
 Mesh make_corner_cube_mesh(float size);
 

@@ -48,10 +48,6 @@ GlTexture load_rock(const AssetStore& store, std::size_t i) {
   return tex;
 }
 
-Mesh upload(const SphereMeshData& data) {
-  return Mesh(data.vertices.data(), data.vertices.size(), data.indices.data(), data.indices.size());
-}
-
 }  // namespace
 
 SceneTextures::SceneTextures(const AssetStore& store)
@@ -73,8 +69,8 @@ RenderResources::RenderResources(const AssetStore& store)
       light_capacity(kInitialLightCapacity),
       light_sphere_capacity(kInitialLightCapacity),
       // The CPU arrays are temporaries: freed as soon as each mesh is up.
-      planet_mesh(upload(make_uv_sphere(96, 192))),
-      shield_mesh(upload(make_icosphere(1.0f, 3))),
+      planet_mesh(upload_mesh(make_uv_sphere(96, 192))),
+      shield_mesh(upload_mesh(make_icosphere(1.0f, 3))),
       ship_mesh(make_ship_mesh()),
       textures(store) {
   glNamedBufferData(frame_uniforms.id, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);

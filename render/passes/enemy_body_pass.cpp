@@ -4,6 +4,8 @@
 
 #include "profile/profile.h"
 #include "render/gl_bindings.h"
+#include "render/gl_objects.h"
+#include "render/mesh.h"
 #include "render/mesh_builders.h"
 #include "render/shader_program.h"
 
@@ -57,24 +59,6 @@ SphereMeshData make_enemy_tetrahedron() {
   }
   return out;
 }
-
-namespace {
-
-Mesh upload_mesh(const SphereMeshData& data) {
-  return Mesh(data.vertices.data(), data.vertices.size(), data.indices.data(), data.indices.size());
-}
-
-struct StencilRestore {
-  StencilRestore(const StencilRestore&) = delete;
-  StencilRestore& operator=(const StencilRestore&) = delete;
-  StencilRestore() = default;
-  ~StencilRestore() {
-    glDisable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-  }
-};
-
-}  // namespace
 
 EnemyBodyPass::EnemyBodyPass(const AssetStore& store) : program(build_shader_program(store, "enemy_body")) {
   pulse_rate = required_uniform(program.id, "enemy_body", "uPulseRate");

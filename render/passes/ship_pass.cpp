@@ -5,6 +5,7 @@
 #include <glm/matrix.hpp>
 
 #include "profile/profile.h"
+#include "render/gl_objects.h"
 #include "render/mesh.h"
 #include "render/mesh_builders.h"
 #include "render/gl_bindings.h"
@@ -51,21 +52,6 @@ ShipPass::ShipPass(const AssetStore& store)
   glUniform3fv(uniforms.shard_centroid, kShipShardCount, glm::value_ptr(centroids[0]));
   glUniform1i(required_uniform(p, "ship", "uShadowMap"), binding::kUnitShadowMap);
 }
-
-namespace {
-
-// Turns the stencil test off and the write mask back on however the draw ends.
-struct StencilRestore {
-  StencilRestore(const StencilRestore&) = delete;
-  StencilRestore& operator=(const StencilRestore&) = delete;
-  StencilRestore() = default;
-  ~StencilRestore() {
-    glDisable(GL_STENCIL_TEST);
-    glStencilMask(0xFF);
-  }
-};
-
-}  // namespace
 
 void ShipPass::render(const Mesh& ship, float heading, float bank, float invuln, float boost, float death) {
   profile::CpuScope cpu("render.ship");
