@@ -29,18 +29,28 @@ const vec3 kHotRock = vec3(3.8, 1.6, 0.3);
 const vec3 kHotGold = vec3(4.5, 3.2, 0.2);
 const vec3 kHotIce = vec3(0.6, 2.6, 3.2);
 
-vec3 rock_sample(vec2 uv, int tint) {
-  if (tint == 1) return texture(uRock1, uv).rgb;
-  if (tint == 2) return texture(uRock2, uv).rgb;
+// Each material wears its own image: cratered stone, ore-veined host rock,
+// ice crust. Were the image picked by tint, a third of the plain rocks would
+// show gold veins and a third an ice crust, and read as the wrong target.
+vec3 rock_sample(vec2 uv, int material) {
+  if (material == 1) return texture(uRock1, uv).rgb;
+  if (material == 2) return texture(uRock2, uv).rgb;
   return texture(uRock0, uv).rgb;
 }
 
 // Triplanar lookup in the body's own frame, so the texture turns with it.
-vec3 rock_texture(vec3 p, vec3 n, int tint, float seed) {
+vec3 rock_texture(vec3 p, vec3 n, int material, float seed) {
   vec3 w = pow(abs(n), vec3(4.0));
   w /= max(w.x + w.y + w.z, 1e-4);
   vec3 q = p * 0.9 + seed * 7.0;
-  return rock_sample(q.yz, tint) * w.x + rock_sample(q.zx, tint) * w.y + rock_sample(q.xy, tint) * w.z;
+  return rock_sample(q.yz, material) * w.x + rock_sample(q.zx, material) * w.y + rock_sample(q.xy, material) * w.z;
+}
+
+// The tint is a colour variant within the material: neutral, warmer, cooler.
+vec3 tint_shade(int tint) {
+  if (tint == 1) return vec3(1.04, 1.0, 0.95);
+  if (tint == 2) return vec3(0.96, 0.99, 1.05);
+  return vec3(1.0);
 }
 
 void main() {
@@ -84,7 +94,8 @@ void main() {
   vec3 sun = body_sun_color() * shadow;
   vec3 ambient = body_ambient(vWorldPos, n);
 
-  vec3 tex = rock_texture(vObjPos, obj_n, tint, seed);
+  vec3 tex = rock_texture(vObjPos, obj_n, material, seed);
+  vec3 shade = tint_shade(tint);
   float lum = dot(tex, vec3(0.299, 0.587, 0.114));
   float grain = body_noise(vObjPos * 5.0 + seed * 13.0);
 
@@ -94,7 +105,7 @@ void main() {
     // Gold: dark host rock with veins of metal that throw sharp highlights.
     hot = kHotGold;
     float vein = smoothstep(0.42, 0.62, body_noise(vObjPos * 3.2 + seed * 5.0) * 0.75 + lum * 0.45);
-    vec3 host = tex * vec3(0.30, 0.26, 0.22);
+    vec3 host = tex * vec3(0.30, 0.26, 0.22) * shade;
     vec3 metal = vec3(1.0, 0.72, 0.28);
     vec3 diffuse = host * (1.0 - vein) + metal * 0.12 * vein;
     float spec_metal = pow(ndh, 120.0) * 5.0 + pow(ndh, 24.0) * 0.25;
@@ -106,7 +117,8 @@ void main() {
   } else if (material == 2) {
     // Ice: bright, lit round its edges, with a cool rim and a clear glint.
     hot = kHotIce;
-    vec3 albedo = mix(vec3(0.55, 0.72, 0.85), vec3(0.85, 0.93, 1.0), lum) * (0.85 + 0.3 * grain);
+    vec3 albedo = mix(vec3(0.55, 0.72, 0.85), vec3(0.85, 0.93, 1.0), lum) * (0.85 + 0.3 * grain) *
+                  mix(vec3(1.0), shade, 0.5);
     float wrap = clamp((dot(n, l) + 0.35) / 1.35, 0.0, 1.0);
     color = albedo * (sun * wrap * 0.32 + ambient * 1.1);
     // The rim stays under the bloom threshold: a lit surface, not a light.
@@ -116,7 +128,7 @@ void main() {
   } else {
     // Rock: matte, its texture carrying the detail.
     hot = kHotRock;
-    vec3 albedo = tex * vec3(0.62, 0.56, 0.5) * (0.85 + 0.3 * grain);
+    vec3 albedo = tex * vec3(0.62, 0.56, 0.5) * shade * (0.85 + 0.3 * grain);
     color = albedo * (sun * ndl + ambient);
     color += albedo * pow(ndh, 8.0) * 0.05 * sun;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -357,6 +358,74 @@ TEST_F(BodiesGl, ShipHullStaysDarkAndItsEdgesGlowInAnySun) {
         }
       }
       EXPECT_GT(brightest, 1.2f) << "edge at " << px.x << "," << px.y;
+    }
+  }
+}
+
+
+TEST_F(BodiesGl, TintVariesAnAsteroidsColourWithoutMakingItLookLikeAnotherMaterial) {
+  // One body filling the view, drawn in each material with each tint; the
+  // picture is judged by its mean colour's chromaticity (r, g, b over their sum).
+  BodyScene close(240, 240);
+  ASSERT_TRUE(close.ready()) << close.error();
+  const glm::vec3 centre(0.0f, 2.48f, 0.0f);
+  close.set_camera({0.0f, 2.95f, 0.3f}, centre, {0.0f, 0.0f, -1.0f}, 40.0f);
+  close.set_sun({0.3f, 1.0f, 0.4f});
+  AsteroidPass pass(close.store());
+  const auto mean_colour = [&](int material, int tint) {
+    Asteroid a = rock_at(centre, 1, 0.16f);
+    a.material = static_cast<AsteroidMaterial>(material);
+    a.tint = static_cast<std::uint8_t>(tint);
+    AsteroidPool pool;
+    pool.push_back(a);
+    close.begin();
+    pass.upload(pool);
+    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(close.view_proj()), close.eye(),
+                      compute_planet_occlusion_state(close.frame_view()));
+    pass.submit_draws(pass.program.id);
+    const auto f = close.read_back();
+    glm::dvec3 sum(0.0);
+    int n = 0;
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        if (!BodyScene::covered(f, {x, y})) continue;
+        sum += glm::dvec3(f.color_at({x, y}));
+        ++n;
+      }
+    }
+    EXPECT_GT(n, f.width * f.height / 4) << "the body should fill much of the view";
+    return sum / static_cast<double>(std::max(n, 1));
+  };
+  const auto chroma = [](glm::dvec3 c) { return c / std::max(c.r + c.g + c.b, 1e-9); };
+  const auto luma = [](glm::dvec3 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+  const auto apart = [](glm::dvec3 a, glm::dvec3 b) {
+    const glm::dvec3 d = glm::abs(a - b);
+    return std::max({d.r, d.g, d.b});
+  };
+
+  glm::dvec3 colour[3][3];
+  for (int m = 0; m < 3; ++m)
+    for (int t = 0; t < 3; ++t) colour[m][t] = mean_colour(m, t);
+
+  const char* names[3] = {"rock", "gold", "ice"};
+  for (int m = 0; m < 3; ++m) {
+    for (int t = 1; t < 3; ++t) {
+      SCOPED_TRACE(std::string(names[m]) + " tint " + std::to_string(t));
+      // A variant of the same material: nearly the same hue and brightness.
+      EXPECT_LT(apart(chroma(colour[m][t]), chroma(colour[m][0])), 0.03);
+      EXPECT_NEAR(luma(colour[m][t]) / luma(colour[m][0]), 1.0, 0.25);
+    }
+  }
+  // Whatever their tints, two materials stay further apart than that.
+  for (int m = 0; m < 3; ++m) {
+    for (int o = m + 1; o < 3; ++o) {
+      for (int t = 0; t < 3; ++t) {
+        for (int u = 0; u < 3; ++u) {
+          SCOPED_TRACE(std::string(names[m]) + " tint " + std::to_string(t) + " against " + names[o] + " tint " +
+                       std::to_string(u));
+          EXPECT_GT(apart(chroma(colour[m][t]), chroma(colour[o][u])), 0.05);
+        }
+      }
     }
   }
 }
