@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_flow.h"
+#include "support/flow_shell.h"
 
 namespace {
 
@@ -71,31 +72,7 @@ struct NoPanel {
   void render() {}
 };
 
-struct Shell {
-  NoPanel dev_ui;
-  NoGlRenderer renderer;
-  zelvo::profile::FrameProfiler profiler;
-  zelvo::GameSimulation sim;
-  zelvo::HudBuilder hud;
-  zelvo::InputMap input_map = zelvo::InputMap::defaults();
-  zelvo::PlayerInputCooker cooker;
-  zelvo::AppMode mode = zelvo::AppMode::Playing;
-  std::uint64_t best_score = 0;
-  zelvo::RunSummary last_run;
-  bool force_forward = false;
-  bool force_boost = false;
-  bool world_paused = false;
-  bool cursor_hidden = true;
-  bool paused_by_panel = false;
-  bool capture_requested = false;
-  bool resize_pending = false;
-  std::int32_t pending_width = 0;
-  std::int32_t pending_height = 0;
-  float paused_at = 0.0f;
-  float pause_offset = 0.0f;
-  std::int32_t fps_frames = 0;
-  float fps_seconds = 0.0f;
-};
+using Shell = zelvo::test::FlowShell<NoPanel, NoGlRenderer>;
 
 // A simulated 60 Hz clock, a player holding fire and steering, an idle event
 // queue; the cooker runs on a real key snapshot.
@@ -134,6 +111,8 @@ struct Platform {
 
 void BM_PlayingFrameCpu(benchmark::State& state) {
   Shell app;
+  app.mode = zelvo::AppMode::Playing;
+  app.cursor_hidden = true;
   Platform platform;
   platform.keys[zelvo::sdl::scancode::Space] = 1;
   platform.keys[zelvo::sdl::scancode::W] = 1;

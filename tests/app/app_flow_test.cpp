@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/flow_shell.h"
 #include "support/log_capture.h"
 
 namespace zelvo::app_flow {
@@ -102,31 +103,7 @@ struct FakeDevUi {
 };
 
 // The application object's members that the flow reads, in the same order.
-struct FakeShell {
-  FakeDevUi dev_ui;
-  FakeRenderer renderer;
-  profile::FrameProfiler profiler;
-  GameSimulation sim;
-  HudBuilder hud;
-  InputMap input_map = InputMap::defaults();
-  PlayerInputCooker cooker;
-  AppMode mode = AppMode::Title;
-  std::uint64_t best_score = 0;
-  RunSummary last_run;
-  bool force_forward = false;
-  bool force_boost = false;
-  bool world_paused = false;
-  bool cursor_hidden = false;
-  bool paused_by_panel = false;
-  bool capture_requested = false;
-  bool resize_pending = false;
-  std::int32_t pending_width = 0;
-  std::int32_t pending_height = 0;
-  float paused_at = 0.0f;
-  float pause_offset = 0.0f;
-  std::int32_t fps_frames = 0;
-  float fps_seconds = 0.0f;
-};
+using FakeShell = test::FlowShell<FakeDevUi, FakeRenderer>;
 
 struct FakePlatform {
   Trace* trace = nullptr;
