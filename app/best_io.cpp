@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -87,9 +88,18 @@ void save_best(std::uint64_t score) {
     spdlog::warn("best_io: open({}) for write failed", path.string());
     return;
   }
+  // A best file that is a link is replaced where it points: renaming over the
+  // link itself would turn it into a plain file and leave the linked one
+  // stale. A link that leads nowhere is replaced as before.
+  std::filesystem::path target = path;
+  if (std::filesystem::is_symlink(path, ec)) {
+    if (std::filesystem::path resolved = std::filesystem::canonical(path, ec); !ec) {
+      target = std::move(resolved);
+    }
+  }
   // Write a sibling first and rename it over the old file, so a failed or
   // interrupted write never costs the stored score.
-  std::filesystem::path temp = path;
+  std::filesystem::path temp = target;
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::out | std::ios::trunc);
@@ -105,9 +115,9 @@ void save_best(std::uint64_t score) {
       return;
     }
   }
-  std::filesystem::rename(temp, path, ec);
+  std::filesystem::rename(temp, target, ec);
   if (ec) {
-    spdlog::warn("best_io: rename({}, {}) failed: {}", temp.string(), path.string(), ec.message());
+    spdlog::warn("best_io: rename({}, {}) failed: {}", temp.string(), target.string(), ec.message());
     std::filesystem::remove(temp, ec);
   }
 }

@@ -146,6 +146,29 @@ TEST(BestFile, RefusedTargetsAreNamedAndLeftUnchanged) {
   }
 }
 
+TEST(BestFile, BestFileThatIsALinkKeepsTheLinkAndUpdatesItsTarget) {
+  // A best file kept elsewhere (a synced folder) and linked into the data
+  // directory: the new score goes to the linked file, and the link stays.
+  for (const bool relative : {false, true}) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.path() / "data").string());
+    const auto target = dir.path() / "synced" / "zelvo-best";
+    const auto link = dir.path() / "data" / "zelvo" / "best";
+    write_all(target, "500\n");
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(relative ? std::filesystem::path("../../synced/zelvo-best") : target,
+                                    link);
+    test::LogCapture log;
+    save_best(900);
+    EXPECT_TRUE(log.lines().empty()) << log.text();
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "relative link: " << relative;
+    EXPECT_EQ(read_all(target), "900\n") << "relative link: " << relative;
+    EXPECT_EQ(load_best(best_path()), 900u);
+    EXPECT_FALSE(std::filesystem::exists(link.string() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp"));
+  }
+}
+
 TEST(BestFile, UncreatableDirectoryIsReported) {
   TempDir dir;
   write_all(dir.path() / "blocker", "x");
