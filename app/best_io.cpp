@@ -50,6 +50,12 @@ std::uint64_t load_best(const std::filesystem::path& path) {
   if (path.empty()) {
     return 0;
   }
+  // Only a regular file (or a link to one) is read: opening a pipe left at
+  // the best file's name would block start-up until something wrote to it.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    return 0;
+  }
   std::ifstream in(path);
   if (!in) {
     return 0;

@@ -11,8 +11,9 @@ namespace zelvo::best_io {
 // Reads the environment on every call.
 std::filesystem::path best_path();
 
-// The stored best score; 0 when the path is empty, the file cannot be read or
-// does not start with an unsigned decimal number that fits 64 bits.
+// The stored best score; 0 when the path is empty, is not a regular file,
+// cannot be read or does not start with an unsigned decimal number that fits
+// 64 bits.
 std::uint64_t load_best(const std::filesystem::path& path);
 
 // Replaces the stored score. Failures are logged as warnings; the old file

@@ -1,11 +1,17 @@
 #include "app/best_io.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/log_capture.h"
 #include "support/scoped_fs.h"
@@ -88,6 +94,31 @@ TEST(BestFile, DamagedContentReadsAsZero) {
   EXPECT_EQ(load_best(dir.path() / "missing"), 0u);
   EXPECT_EQ(load_best(dir.path()), 0u);  // a directory
   EXPECT_EQ(load_best({}), 0u);
+}
+
+TEST(BestFile, PipeAtTheBestFileReadsAsZeroWithoutWaitingForAWriter) {
+  TempDir dir;
+  const auto pipe = dir.path() / "best";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Opening the pipe to read would block start-up until some writer came.
+  // This thread plays that writer, so a read that opens the pipe ends with
+  // its number instead of hanging the test.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // only succeeds with a reader
+      if (fd >= 0) {
+        const bool written = ::write(fd, "999\n", 4) == 4;
+        ::close(fd);
+        EXPECT_TRUE(written);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(load_best(pipe), 0u);
+  done = true;
+  writer.join();
 }
 
 TEST(BestFile, FailedWriteKeepsTheOldScore) {
