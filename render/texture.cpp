@@ -247,6 +247,16 @@ GlTexture load_texture_2d(const AssetBlob& blob, int channels, GLenum internal_f
   }
   image = detail::shrink_to_width(std::move(image), max_width);
 
+  // Only the width is shrunk: a tall image, or a wide one with no width
+  // limit, can still be more than GL stores, and a texture without storage
+  // would sample as black.
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (image.width > max_size || image.height > max_size) {
+    throw std::runtime_error(fmt::format("texture '{}' of {}x{} exceeds the GL texture size limit of {}",
+                                         blob.source, image.width, image.height, max_size));
+  }
+
   spdlog::info("loaded texture {} ({}x{} -> {}x{}, {} channels)", blob.source, w0, h0, image.width,
                image.height, channels);
 

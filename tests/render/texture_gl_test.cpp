@@ -57,6 +57,15 @@ std::vector<std::uint8_t> read_level(GLuint tex, GLint level, GLenum format, std
   return out;
 }
 
+void expect_throw_message(const std::function<void()>& fn, const std::string& message) {
+  try {
+    fn();
+    ADD_FAILURE() << "expected a throw: " << message;
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
 TEST(Texture2d, UploadsFlippedSrgbPixelsWithAFullMipChain) {
   ZELVO_REQUIRE_GL();
   test::LogCapture log;
@@ -132,6 +141,30 @@ TEST(Texture2d, UndecodableBytesNameTheirSource) {
   EXPECT_EQ(p.get()[0], 9);
 }
 
+// GL refuses the storage of such an image; the texture would stay without it
+// and sample as black behind a trail of GL errors.
+TEST(Texture2d, ImagesBeyondTheGlSizeLimitFailWithTheirSource) {
+  ZELVO_REQUIRE_GL();
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  ASSERT_GT(max_size, 0);
+  struct Case {
+    const char* what;
+    int w, h, max_width;
+  };
+  for (const Case& c : {Case{"taller than the limit, narrow enough", 1, max_size + 1, 512},
+                        Case{"wider than the limit, no width limit", max_size + 1, 1, 0}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> px(static_cast<std::size_t>(c.w) * c.h * 3, 128);
+    const AssetBlob blob = png_blob("loose:tall.png", c.w, c.h, 3, px);
+    expect_throw_message([&] { (void)load_texture_2d(blob, 3, GL_SRGB8, GL_RGB, c.max_width); },
+                         fmt::format("texture 'loose:tall.png' of {}x{} exceeds the GL texture size "
+                                     "limit of {}",
+                                     c.w, c.h, max_size));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 // ---- baked cubemaps -------------------------------------------------------------
 
 std::size_t face_bytes(int size, int level, int block) {
@@ -150,15 +183,6 @@ BakedCubemapFaces exact_faces(const std::string& name, int size, int levels, int
     }
   }
   return faces;
-}
-
-void expect_throw_message(const std::function<void()>& fn, const std::string& message) {
-  try {
-    fn();
-    ADD_FAILURE() << "expected a throw: " << message;
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 TEST(BakedCubemap, UploadsExactSizeFacesIntoAnImmutableCubemap) {
