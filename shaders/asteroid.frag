@@ -78,7 +78,9 @@ void main() {
       float fresh = clamp(vWoundFresh[k], 0.0, 1.0);
       float deep = clamp(vWoundDepths[k] / 0.1, 0.3, 1.5);
       float core = 1.0 - smoothstep(0.15, 0.85, t);
-      float lip = exp(-pow((t - 0.85) / 0.12, 2.0));
+      // Squared by hand: GLSL leaves pow() of a negative base undefined.
+      float lip_off = (t - 0.85) / 0.12;
+      float lip = exp(-lip_off * lip_off);
       wound_scorch = max(wound_scorch, 1.0 - smoothstep(0.8, 1.5, t));
       wound_glow = max(wound_glow, (core * (0.5 + 0.5 * deep) + 0.5 * lip) * (1.0 + 1.5 * fresh));
     }

@@ -43,11 +43,14 @@ void main() {
     float soft = 1.0 - d * d;
     color = vColor * soft * soft;
   } else if (vKind == kFlare) {
-    float ring = exp(-pow((d - 0.7) / 0.13, 2.0));
+    // Squared by hand: GLSL leaves pow() of a negative base undefined.
+    float off = (d - 0.7) / 0.13;
+    float ring = exp(-off * off);
     float glow = exp(-d * d * 4.0);
     color = vColor * (1.1 * ring + 0.45 * glow);
   } else {
-    float ring = exp(-pow((d - 0.62) / 0.2, 2.0));
+    float off = (d - 0.62) / 0.2;
+    float ring = exp(-off * off);
     float glow = exp(-d * d * 3.0);
     float edge = 1.0 - smoothstep(0.75, 1.0, d);
     color = vColor * (0.55 * ring + 0.6 * glow) * edge;
