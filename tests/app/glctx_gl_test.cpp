@@ -18,6 +18,9 @@ namespace {
 // runs in its own process under CTest).
 
 TEST(GlContextGl, MakeGlctxPassesVerificationAndLogsDiagnostics) {
+  if (test::gl_context_started()) {
+    GTEST_SKIP() << "an earlier test in this process brought the context up; its start-up log is not here";
+  }
   test::LogCapture log(spdlog::level::info);
   ZELVO_REQUIRE_GL();
   ASSERT_NE(g_current_ctx_fn, nullptr);
@@ -52,6 +55,10 @@ TEST(GlContextGl, DebugOutputReachesTheLog) {
                        GL_DEBUG_SEVERITY_HIGH, -1, "zelvo test message");
   glFinish();
   EXPECT_TRUE(log.contains("error|GL[33354/33356/77]: zelvo test message")) << log.text();
+  // Later tests in the same process expect a context without debug output.
+  glDebugMessageCallback(nullptr, nullptr);
+  glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+  glDisable(GL_DEBUG_OUTPUT);
 }
 
 }  // namespace

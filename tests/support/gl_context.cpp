@@ -24,14 +24,19 @@ struct GlTestContext {
   // outlive any destructor order we could pick.
 };
 
+bool started = false;
+
 GlTestContext& instance() {
   static GlTestContext* ctx = new GlTestContext();
+  started = true;
   return *ctx;
 }
 
 }  // namespace
 
 bool ensure_gl_context() { return instance().ok; }
+
+bool gl_context_started() { return started; }
 
 sdl::Window* test_window() { return instance().gl.window; }
 

@@ -23,6 +23,10 @@ bool ensure_gl_context();
 
 sdl::Window* test_window();
 
+// Whether the shared context has been brought up in this process already
+// (when the whole program runs in one process, an earlier test did it).
+bool gl_context_started();
+
 }  // namespace zelvo::test
 
 // Use at the top of a GL test body.
