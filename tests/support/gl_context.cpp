@@ -24,19 +24,18 @@ struct GlTestContext {
   // outlive any destructor order we could pick.
 };
 
-bool started = false;
+GlTestContext* shared_context = nullptr;
 
 GlTestContext& instance() {
-  static GlTestContext* ctx = new GlTestContext();
-  started = true;
-  return *ctx;
+  if (shared_context == nullptr) shared_context = new GlTestContext();
+  return *shared_context;
 }
 
 }  // namespace
 
 bool ensure_gl_context() { return instance().ok; }
 
-bool gl_context_started() { return started; }
+bool gl_context_started() { return shared_context != nullptr; }
 
 sdl::Window* test_window() { return instance().gl.window; }
 
