@@ -33,7 +33,10 @@ class LogCapture {
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
     std::istringstream in(stream_.str());
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // Windows line ends
+      out.push_back(line);
+    }
     return out;
   }
   bool contains(const std::string& line) const {

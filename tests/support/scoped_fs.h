@@ -17,14 +17,29 @@
 
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <random>
+#endif
+
 namespace zelvo::test {
 
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a directory that create_directory makes is new, so retry
+    // random names until one is.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("zelvo-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = std::filesystem::canonical(candidate);
+    }
+    if (path_.empty()) throw std::runtime_error("no fresh temporary directory");
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "zelvo-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = std::filesystem::canonical(pattern);
+#endif
   }
   ~TempDir() {
     std::error_code ec;
@@ -77,27 +92,31 @@ class ScopedCurrentDir {
 };
 
 // Sets (or, with nullopt, unsets) a variable; restores the previous state.
+// On Windows an empty value unsets the variable: the system keeps no empty
+// ones.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
+    set(value);
   }
-  ~ScopedEnv() {
-    if (previous_) {
-      ::setenv(name_.c_str(), previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
+  ~ScopedEnv() { set(previous_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  void set(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+    ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+#endif
+  }
+
   std::string name_;
   std::optional<std::string> previous_;
 };
