@@ -1,12 +1,31 @@
 #include "app/best_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <spdlog/spdlog.h>
 
@@ -15,26 +34,218 @@ namespace {
 
 bool non_empty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+enum class Refusal { None, NotWritable };
+
+#ifdef _WIN32
+
+// Another process may hold the best file or its directory entry for a
+// moment (a racing save replacing it, a game reading it at start-up), and
+// Windows refuses access until it lets go; such an error is tried again.
+template <class Attempt>
+bool retry_while_busy(Attempt attempt) {
+  constexpr int kTries = 100;
+  for (int i = 1;; ++i) {
+    if (attempt()) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (i == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(static_cast<DWORD>(std::min(i, 10)));
+  }
+}
+
+// Opening with every sharing mode keeps the check from blocking a racing
+// save's replacing rename.
+bool opens(const std::filesystem::path& path, DWORD access) {
+  return retry_while_busy([&] {
+    const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return false;
+    }
+    ::CloseHandle(file);
+    return true;
+  });
+}
+
+bool opens_for_write(const std::filesystem::path& path) { return opens(path, FILE_APPEND_DATA); }
+
+#else
+
+// Opening for append changes nothing in the file.
+bool opens_for_write(const std::filesystem::path& path) {
+  return static_cast<bool>(std::ofstream(path, std::ios::out | std::ios::app));
+}
+
+#endif
+
 // Whether the best file may be overwritten: absent, or a regular file (or a
 // link to one) that carries its owner's write permission and opens for
-// writing. Opening for append changes nothing in the file.
-bool may_replace(const std::filesystem::path& path) {
+// writing.
+Refusal may_replace(const std::filesystem::path& path) {
+  using std::filesystem::perms;
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) {
-    return true;
+    return Refusal::None;
   }
   if (ec || st.type() != std::filesystem::file_type::regular) {
-    return false;
+    return Refusal::NotWritable;
   }
-  if ((st.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
-    return false;
+  if ((st.permissions() & perms::owner_write) == perms::none || !opens_for_write(path)) {
+    return Refusal::NotWritable;
   }
-  std::ofstream probe(path, std::ios::out | std::ios::app);
-  return static_cast<bool>(probe);
+  return Refusal::None;
 }
 
+// The file's text, newline as text mode writes it on this platform.
+std::string score_text(std::uint64_t score) {
+#ifdef _WIN32
+  return std::to_string(score) + "\r\n";
+#else
+  return std::to_string(score) + "\n";
+#endif
+}
+
+// A name part that differs between calls, threads and processes. It need not
+// be secret: the temporary file is created exclusively, so a name that is
+// taken (by a racing save or by a planted link) only costs another try.
+std::string unique_suffix() {
+  static std::atomic<std::uint64_t> counter{0};
+#ifdef _WIN32
+  const std::uint64_t pid = ::GetCurrentProcessId();
+#else
+  const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
+#endif
+  std::uint64_t x = counter.fetch_add(1, std::memory_order_relaxed);
+  x ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+       0x9E3779B97F4A7C15ull;
+  x ^= pid << 40;
+  x ^= static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())) * 0xD6E8FEB86659FD93ull;
+  // splitmix64 finaliser: neighbouring inputs give unrelated names.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  // Lower case and digits only: Windows file names ignore case.
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out(12, '0');
+  for (char& c : out) {
+    c = kDigits[x % 36];
+    x /= 36;
+  }
+  return out;
+}
+
+#ifdef _WIN32
+
+std::error_code last_error() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) {
+  if (!retry_while_busy([&] {
+        return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      })) {
+    ec = last_error();
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+#else
+
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+#endif
+
 }  // namespace
+
+namespace detail {
+
+#ifdef _WIN32
+
+bool write_new_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec) {
+  // CREATE_NEW fails on any existing name, a link included.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    ec = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+             ? std::make_error_code(std::errc::file_exists)
+             : std::error_code(static_cast<int>(error), std::system_category());
+    return false;
+  }
+  ec.clear();
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      ec = last_error();
+      break;
+    }
+    bytes.remove_prefix(written);
+  }
+  if (!ec && !::FlushFileBuffers(file)) {
+    ec = last_error();
+  }
+  if (!::CloseHandle(file) && !ec) {
+    ec = last_error();
+  }
+  if (ec) {
+    ::DeleteFileW(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+#else
+
+bool write_new_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec) {
+  // O_EXCL fails on any existing name, a link included (even one leading
+  // nowhere); O_NOFOLLOW says the same should a system bend that rule. The
+  // mode is the one a plain stream would create the file with.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  ec.clear();
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      ec = written < 0 ? std::error_code(errno, std::generic_category()) : std::make_error_code(std::errc::io_error);
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (!ec && ::fsync(fd) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+  }
+  if (::close(fd) != 0 && !ec) {
+    ec = std::error_code(errno, std::generic_category());
+  }
+  if (ec) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+#endif
+
+}  // namespace detail
 
 std::filesystem::path best_path() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); non_empty(xdg)) {
@@ -90,9 +301,12 @@ void save_best(std::uint64_t score) {
   // root, one nobody may write), so ask the file itself first: a directory
   // in its place, a file without write permission or one that cannot be
   // opened for writing is left alone.
-  if (!may_replace(path)) {
-    spdlog::warn("best_io: open({}) for write failed", path.string());
-    return;
+  switch (may_replace(path)) {
+    case Refusal::None:
+      break;
+    case Refusal::NotWritable:
+      spdlog::warn("best_io: open({}) for write failed", path.string());
+      return;
   }
   // A best file that is a link is replaced where it points: renaming over the
   // link itself would turn it into a plain file and leave the linked one
@@ -103,28 +317,30 @@ void save_best(std::uint64_t score) {
       target = std::move(resolved);
     }
   }
-  // Write a sibling first and rename it over the old file, so a failed or
-  // interrupted write never costs the stored score.
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::out | std::ios::trunc);
-    if (!out) {
-      spdlog::warn("best_io: open({}) for write failed", path.string());
-      return;
-    }
-    out << score << '\n';
-    out.close();
-    if (!out) {
-      spdlog::warn("best_io: write({}) failed", temp.string());
-      std::filesystem::remove(temp, ec);
-      return;
+  // Write a new sibling first and rename it over the old file, so a failed
+  // or interrupted write never costs the stored score. Each save has a name
+  // of its own: games ending at the same moment never write into one
+  // another's file, and the last rename leaves one whole score.
+  const std::string text = score_text(score);
+  constexpr int kNameTries = 100;
+  std::filesystem::path temp;
+  bool written = false;
+  for (int attempt = 0; attempt < kNameTries && !written; ++attempt) {
+    temp = target;
+    temp += ".tmp." + unique_suffix();
+    written = detail::write_new_file(temp, text, ec);
+    if (!written && ec != std::errc::file_exists) {
+      break;
     }
   }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
+  if (!written) {
+    spdlog::warn("best_io: write({}) failed: {}", temp.string(), ec.message());
+    return;
+  }
+  if (!replace_file(temp, target, ec)) {
     spdlog::warn("best_io: rename({}, {}) failed: {}", temp.string(), target.string(), ec.message());
-    std::filesystem::remove(temp, ec);
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
   }
 }
 

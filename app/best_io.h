@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <system_error>
 
 namespace zelvo::best_io {
 
@@ -18,6 +20,17 @@ std::uint64_t load_best(const std::filesystem::path& path);
 
 // Replaces the stored score. Failures are logged as warnings; the old file
 // survives any failure.
+// Saves racing each other (threads or processes) leave one whole score.
 void save_best(std::uint64_t score);
+
+namespace detail {
+
+// Creates `path` as a new file (never an existing one, never through a
+// link standing at that name), writes `bytes` and flushes them to the disk.
+// On failure nothing stays behind at `path` that this call created; `ec` is
+// std::errc::file_exists when the name was already taken.
+bool write_new_file(const std::filesystem::path& path, std::string_view bytes, std::error_code& ec);
+
+}  // namespace detail
 
 }  // namespace zelvo::best_io
