@@ -34,7 +34,7 @@ namespace {
 
 bool non_empty(const char* value) { return value != nullptr && value[0] != '\0'; }
 
-enum class Refusal { None, NotWritable };
+enum class Refusal { None, NotWritable, NotReadable };
 
 #ifdef _WIN32
 
@@ -72,6 +72,7 @@ bool opens(const std::filesystem::path& path, DWORD access) {
 }
 
 bool opens_for_write(const std::filesystem::path& path) { return opens(path, FILE_APPEND_DATA); }
+bool opens_for_read(const std::filesystem::path& path) { return opens(path, GENERIC_READ); }
 
 #else
 
@@ -79,12 +80,15 @@ bool opens_for_write(const std::filesystem::path& path) { return opens(path, FIL
 bool opens_for_write(const std::filesystem::path& path) {
   return static_cast<bool>(std::ofstream(path, std::ios::out | std::ios::app));
 }
+bool opens_for_read(const std::filesystem::path& path) { return static_cast<bool>(std::ifstream(path)); }
 
 #endif
 
 // Whether the best file may be overwritten: absent, or a regular file (or a
-// link to one) that carries its owner's write permission and opens for
-// writing.
+// link to one) that carries its owner's read and write permissions and opens
+// for both. A file the user made read-only is theirs to keep; one that cannot
+// be read holds a score the game never saw, so replacing it could lower the
+// best. The permission bits count even for root, whom they do not stop.
 Refusal may_replace(const std::filesystem::path& path) {
   using std::filesystem::perms;
   std::error_code ec;
@@ -97,6 +101,9 @@ Refusal may_replace(const std::filesystem::path& path) {
   }
   if ((st.permissions() & perms::owner_write) == perms::none || !opens_for_write(path)) {
     return Refusal::NotWritable;
+  }
+  if ((st.permissions() & perms::owner_read) == perms::none || !opens_for_read(path)) {
+    return Refusal::NotReadable;
   }
   return Refusal::None;
 }
@@ -300,12 +307,15 @@ void save_best(std::uint64_t score) {
   // The rename below would replace a file the user made read-only (or, as
   // root, one nobody may write), so ask the file itself first: a directory
   // in its place, a file without write permission or one that cannot be
-  // opened for writing is left alone.
+  // opened for writing is left alone, and so is one whose score is unknown.
   switch (may_replace(path)) {
     case Refusal::None:
       break;
     case Refusal::NotWritable:
       spdlog::warn("best_io: open({}) for write failed", path.string());
+      return;
+    case Refusal::NotReadable:
+      spdlog::warn("best_io: open({}) for read failed; its score is unknown and is kept", path.string());
       return;
   }
   // A best file that is a link is replaced where it points: renaming over the

@@ -19,7 +19,7 @@ std::filesystem::path best_path();
 std::uint64_t load_best(const std::filesystem::path& path);
 
 // Replaces the stored score. Failures are logged as warnings; the old file
-// survives any failure.
+// survives any failure, and so does a file whose score cannot be read.
 // Saves racing each other (threads or processes) leave one whole score.
 void save_best(std::uint64_t score);
 

@@ -198,14 +198,21 @@ TEST(BestFile, FailedWriteKeepsTheOldScoreAndLeavesNoTemporaryFile) {
 }
 
 TEST(BestFile, RefusedTargetsAreNamedAndLeftUnchanged) {
-  // The user's read-only best file and a directory standing at its name both
-  // refuse the save: one warning that names the best file, nothing written.
-  enum class Blocker { ReadOnlyFile, Directory };
+  // The user's read-only best file, a directory standing at its name and a
+  // file whose score cannot be read all refuse the save: one warning that
+  // names the best file, nothing written. The unreadable file carries no
+  // owner read permission, which the save honours even for root (whom the
+  // bits do not stop reading).
+  enum class Blocker { ReadOnlyFile, Directory, UnreadableFile };
   using std::filesystem::perms;
-  for (const Blocker blocker : {Blocker::ReadOnlyFile, Blocker::Directory}) {
+  for (const Blocker blocker : {Blocker::ReadOnlyFile, Blocker::Directory, Blocker::UnreadableFile}) {
+#ifdef _WIN32
+    if (blocker == Blocker::UnreadableFile) continue;  // Windows files cannot drop read permission this way
+#endif
     TempDir dir;
     ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
     const auto file = dir.path() / "zelvo" / "best";
+    std::string expected = "warning|best_io: open(" + file.string() + ") for write failed";
     switch (blocker) {
       case Blocker::ReadOnlyFile:
         write_all(file, "500\n");
@@ -214,19 +221,24 @@ TEST(BestFile, RefusedTargetsAreNamedAndLeftUnchanged) {
       case Blocker::Directory:
         std::filesystem::create_directories(file);
         break;
+      case Blocker::UnreadableFile:
+        write_all(file, "500\n");
+        std::filesystem::permissions(file, perms::owner_write);
+        expected = "warning|best_io: open(" + file.string() + ") for read failed; its score is unknown and is kept";
+        break;
     }
     test::LogCapture log;
     save_best(900);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u) << static_cast<int>(blocker) << ": " << log.text();
-    EXPECT_EQ(lines[0], "warning|best_io: open(" + file.string() + ") for write failed");
+    EXPECT_EQ(lines[0], expected);
     EXPECT_EQ(entries(file.parent_path()), Names{"best"}) << static_cast<int>(blocker);
     if (blocker == Blocker::Directory) {
       EXPECT_TRUE(std::filesystem::is_directory(file));
     } else {
       std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
-      EXPECT_EQ(read_all(file), "500\n");
-      EXPECT_EQ(load_best(file), 500u);
+      EXPECT_EQ(read_all(file), "500\n") << static_cast<int>(blocker);
+      EXPECT_EQ(load_best(file), 500u) << static_cast<int>(blocker);
     }
   }
 }
