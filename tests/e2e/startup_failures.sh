@@ -39,7 +39,14 @@ case "$case_name" in
   missing-data)
     mkdir -p "$work/bin"
     cp "$zelvo" "$work/bin/zelvo"
-    run "required asset missing|asset not found" ZELVO_QA=1 "$work/bin/zelvo"
+    # This case gets as far as the GL driver; the sanitizer run keeps it
+    # loaded (ZELVO_E2E_PRELOAD, as in play_e2e.sh) so the driver's own
+    # leaks keep the name their suppression matches.
+    preload=()
+    if [ -n "${ZELVO_E2E_PRELOAD:-}" ]; then
+      preload=("LD_PRELOAD=$ZELVO_E2E_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}")
+    fi
+    run "required asset missing|asset not found" ZELVO_QA=1 "${preload[@]}" "$work/bin/zelvo"
     grep -q "asset: zelvo.pak not found; using loose assets" "$work/out" ||
       fail "the missing pak was not reported"
     ;;
