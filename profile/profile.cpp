@@ -167,6 +167,13 @@ GpuScope::GpuScope(const char* name) : profiler_(FrameProfiler::current()) {
   if (profiler_ == nullptr || !enabled() || profiler_->query_active) {
     return;
   }
+  if (detail::g_clock_gpu_scopes) {
+    profiler_->query_active = true;
+    glFinish();
+    clocked_name_ = name;
+    clock_start_ = Clock::now();
+    return;
+  }
   GlQuery query = [this] {
     if (profiler_->free_queries.empty()) {
       return GlQuery(GL_TIME_ELAPSED);
@@ -182,7 +189,11 @@ GpuScope::GpuScope(const char* name) : profiler_(FrameProfiler::current()) {
 }
 
 GpuScope::~GpuScope() {
-  if (profiler_ != nullptr && query_ != 0) {
+  if (clocked_name_ != nullptr) {
+    glFinish();
+    profiler_->gpu_series[clocked_name_].add(to_ms(Clock::now() - clock_start_));
+    profiler_->query_active = false;
+  } else if (profiler_ != nullptr && query_ != 0) {
     glEndQuery(GL_TIME_ELAPSED);
     profiler_->query_active = false;
   }

@@ -24,6 +24,12 @@ namespace detail {
 // Test seam: while set, stands in for the ZELVO_PROFILE switch, so tests can
 // time scopes without switching profiling on for the whole test process.
 inline std::optional<bool> g_profiling_override;
+// Benchmark seam: while set, a timed GPU scope waits for the GL queue to
+// drain (glFinish) where it opens and where it closes and records the clock
+// time between the two instead of a timer query. On a software rasteriser
+// the timer queries of steps queued together overlap, so only this adds up;
+// it stalls the pipeline, so the game never sets it.
+inline bool g_clock_gpu_scopes = false;
 }  // namespace detail
 
 struct Series {
@@ -100,6 +106,8 @@ class GpuScope {
   FrameProfiler* profiler_;
   GLuint query_ = 0;
   bool pushed_group_ = false;
+  const char* clocked_name_ = nullptr;  // set while timed by the clock instead
+  Clock::time_point clock_start_{};
 };
 
 }  // namespace zelvo::profile

@@ -439,7 +439,8 @@ void Renderer::Impl::render(const RenderScene& scene) {
   pickups.render(scene.treadmill, scene_span(scene.pickups), 1.0f);
   enemies.render(scene.treadmill, scene_span(scene.enemies));
 
-  if (ao) {
+  const bool post = !detail::g_skip_post_processing;
+  if (ao && post) {
     post_fx.resolve_depth();
     post_fx.run_xegtao(frame_ao_params(view.proj));
     if (ao_view != 0) {
@@ -481,23 +482,28 @@ void Renderer::Impl::render(const RenderScene& scene) {
   }
 
   post_fx.resolve_hdr();
-  if (quality == 1) {
-    post_fx.apply_shield_refraction(frame_shield_refraction(view.view_proj));
-  }
-  post_fx.apply_shockwave_shimmer(scene_span(scene.shockwaves), scene.treadmill, view.view_proj,
-                                  view.right, scene.time);
-  if (bloom != 0) {
-    post_fx.run_bloom(1.05f, 0.5f, bloom == 2 ? 5 : 3);
+  if (post) {
+    if (quality == 1) {
+      post_fx.apply_shield_refraction(frame_shield_refraction(view.view_proj));
+    }
+    post_fx.apply_shockwave_shimmer(scene_span(scene.shockwaves), scene.treadmill,
+                                    view.view_proj, view.right, scene.time);
+    if (bloom != 0) {
+      post_fx.run_bloom(1.05f, 0.5f, bloom == 2 ? 5 : 3);
+    } else {
+      post_fx.clear_bloom_target();
+    }
+    post_fx.composite_to_presented(bloom != 0 ? 0.4f : 0.0f, grade, tonemap);
+    post_fx.apply_fxaa_to_presented();
+    // With AO on the depth is resolved already.
+    if (!ao) post_fx.resolve_depth();
+    post_fx.apply_outline(1, glm::vec4(0.05f, 0.06f, 0.1f, 0.92f), 1u);
+    post_fx.blit_presented_to_default(viewport.x, viewport.y, viewport.width, viewport.height,
+                                      window_width, window_height);
   } else {
-    post_fx.clear_bloom_target();
+    post_fx.blit_resolved_hdr_to_default(viewport.x, viewport.y, viewport.width,
+                                         viewport.height, window_width, window_height);
   }
-  post_fx.composite_to_presented(bloom != 0 ? 0.4f : 0.0f, grade, tonemap);
-  post_fx.apply_fxaa_to_presented();
-  // With AO on the depth is resolved already.
-  if (!ao) post_fx.resolve_depth();
-  post_fx.apply_outline(1, glm::vec4(0.05f, 0.06f, 0.1f, 0.92f), 1u);
-  post_fx.blit_presented_to_default(viewport.x, viewport.y, viewport.width, viewport.height,
-                                    window_width, window_height);
   cache.invalidate();
 
   if (scene.overlays) {

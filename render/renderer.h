@@ -33,6 +33,15 @@ namespace zelvo {
 
 struct RenderScene;
 
+namespace detail {
+// Benchmark seam: while set, Renderer::render draws the scene as usual but
+// skips every post-processing step (ambient occlusion, shield refraction,
+// shimmer, bloom, composite, FXAA, outline): it resolves the HDR picture and
+// blits it into the letterbox as it is. That frame is what the chain's cost
+// is measured against; no setting of the game reaches it.
+inline bool g_skip_post_processing = false;
+}  // namespace detail
+
 class Renderer {
  public:
   // A ui_scale that is not greater than 0 (or NaN) is taken as 1. Throws

@@ -102,6 +102,19 @@ void blit_whole(const PostFx::Impl& m, GLuint from, GLuint to, GLbitfield mask) 
                          m.render_height, mask, GL_NEAREST);
 }
 
+// A render-sized picture into the window's letterbox rectangle (x, y, w, h),
+// the rest of the window cleared to black.
+void blit_to_window(const PostFx::Impl& m, GLuint source, int x, int y, int w, int h, int win_w,
+                    int win_h) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, win_w, win_h);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitNamedFramebuffer(source, 0, 0, 0, m.render_width, m.render_height, x, y, x + w, y + h,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
 // One of the chain's mip pyramids: the bloom, or the scene blur seen through
 // the shield. Both are filtered down and back up by the same programs.
 struct MipChain {
@@ -732,13 +745,15 @@ void PostFx::blit_presented_to_default(int x, int y, int w, int h, int win_w, in
   if (!m.presented_fbo || win_w <= 0 || win_h <= 0) return;
   profile::CpuScope cpu("postfx.blit_present");
   profile::GpuScope gpu("postfx.blit_present");
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, win_w, win_h);
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glBlitNamedFramebuffer(m.presented_fbo->id, 0, 0, 0, m.render_width, m.render_height, x, y,
-                         x + w, y + h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  blit_to_window(m, m.presented_fbo->id, x, y, w, h, win_w, win_h);
+}
+
+void PostFx::blit_resolved_hdr_to_default(int x, int y, int w, int h, int win_w, int win_h) {
+  Impl& m = *impl_;
+  if (!m.hdr_resolve_fbo || win_w <= 0 || win_h <= 0) return;
+  profile::CpuScope cpu("postfx.blit_hdr");
+  profile::GpuScope gpu("postfx.blit_hdr");
+  blit_to_window(m, m.hdr_resolve_fbo->id, x, y, w, h, win_w, win_h);
 }
 
 // ---- ambient occlusion and debug views --------------------------------------

@@ -117,6 +117,10 @@ class PostFx {
   void apply_outline(int radius, glm::vec4 colour, unsigned mask);
   // Letterboxed blit into the window; clears the window to black first.
   void blit_presented_to_default(int x, int y, int w, int h, int win_w, int win_h);
+  // The resolved HDR picture, untouched by the chain, blitted the same way
+  // (clamped to the window's format): what a frame without post-processing
+  // shows, for measuring what the chain costs. The game never calls it.
+  void blit_resolved_hdr_to_default(int x, int y, int w, int h, int win_w, int win_h);
 
   // ---- ambient occlusion and debug views -----------------------------------
 

@@ -56,6 +56,31 @@ TEST(ProfileGl, OnlyTheOutermostGpuScopeIsTimedAndQueriesAreReused) {
   EXPECT_EQ(profiler.gpu_series.at("render.outer").samples.size(), 2u);
 }
 
+TEST(ProfileGl, ClockedGpuScopesRecordTheOutermostScopeWithoutQueries) {
+  ZELVO_REQUIRE_GL();
+  test::ScopedProfiling profiling;
+  detail::g_clock_gpu_scopes = true;
+  FrameProfiler profiler;
+  profiler.begin_frame();
+  {
+    GpuScope outer("render.outer");
+    GpuScope inner("render.inner");
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  EXPECT_FALSE(profiler.query_active);
+  { GpuScope sibling("render.sibling"); }
+  profiler.end_frame();
+  detail::g_clock_gpu_scopes = false;
+
+  EXPECT_TRUE(profiler.pending_queries.empty());
+  EXPECT_TRUE(profiler.free_queries.empty()) << "no query is ever made";
+  const auto snapshot = profiler.gpu_snapshot();
+  ASSERT_EQ(snapshot.size(), 2u) << "the inner scope is inside the outer one's time";
+  EXPECT_EQ(snapshot[0].first, "render.outer");
+  EXPECT_EQ(snapshot[1].first, "render.sibling");
+  EXPECT_GE(snapshot[0].second, 0.0);
+}
+
 TEST(ProfileGl, ScopesOutsideFramesTimeNothing) {
   ZELVO_REQUIRE_GL();
   test::ScopedProfiling profiling;
