@@ -8,14 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <thread>
 #include <vector>
 
-#include <glm/geometric.hpp>
-
-#include "asteroids/asteroid_pool.h"
-#include "asteroids/spawning.h"
+#include "bench/bench_scenes.h"
 #include "render/passes/asteroid_records.h"
 
 namespace {
@@ -60,23 +56,7 @@ void BM_BucketMeshesStartup(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketMeshesStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-zelvo::AsteroidPool make_pool(int count) {
-  zelvo::AsteroidPool pool;
-  std::mt19937 rng(1234);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  for (int i = 0; i < count; ++i) {
-    zelvo::AsteroidSpec spec;
-    spec.state = zelvo::AsteroidState::Orbiting;
-    spec.material = static_cast<zelvo::AsteroidMaterial>(i % 3);
-    spec.radius = 0.12f + 0.3f * (0.5f + 0.5f * u(rng));
-    glm::vec3 d(u(rng), u(rng), u(rng));
-    if (glm::length(d) < 1e-3f) d = {0.0f, 1.0f, 0.0f};
-    spec.direction = glm::normalize(d);
-    spec.distance = 2.48f;
-    zelvo::spawn_asteroid(pool, spec, rng);
-  }
-  return pool;
-}
+zelvo::AsteroidPool make_pool(int count) { return zelvo::bench::orbiting_pool(count, 1234u, 0.3f); }
 
 void BM_FlattenPool(benchmark::State& state) {
   const zelvo::AsteroidPool pool = make_pool(static_cast<int>(state.range(0)));

@@ -1,20 +1,27 @@
 #pragma once
-// Set-up shared by the GL benchmarks: the measurement of the renderer's frame
-// with and without its post-processing. Each needs a display (xvfb-run); on
-// Mesa llvmpipe compare figures with each other, not with a frame budget.
+// Set-up shared by the GL benchmarks: the context and the baked pak, an HDR
+// target with the chase camera's frame block for single passes, and the
+// measurement of the renderer's frame with and without its post-processing.
+// Each needs a display (xvfb-run); on Mesa llvmpipe compare figures with each
+// other, not with a frame budget.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "assets_io/asset_store.h"
 #include "profile/profile.h"
+#include "render/frame_view.h"
 #include "render/gl.h"
+#include "render/gl_bindings.h"
+#include "render/gl_objects.h"
 #include "render/renderer.h"
 #include "support/gl_context.h"
 
@@ -22,6 +29,68 @@ namespace zelvo::bench {
 
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
+
+// The tests' shared context and the build's pak. False, with the benchmark
+// skipped and the reason given, when either is missing.
+inline bool open_gl_and_pak(benchmark::State& state, AssetStore& store) {
+  if (!test::ensure_gl_context()) {
+    state.SkipWithError("no GL 4.5 context (run under a display)");
+    return false;
+  }
+  if (!store.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
+    state.SkipWithError("baked pak missing: " ZELVO_BINARY_DIR "/zelvo.pak");
+    return false;
+  }
+  return true;
+}
+
+// One `Pass` built from the pak for the whole program (never destroyed: the
+// shared context outlives every GL object anyway), or null with the
+// benchmark skipped when there is no context or pak or the pass fails.
+template <class Pass>
+Pass* shared_pass(benchmark::State& state) {
+  static AssetStore* store = new AssetStore();
+  static Pass* pass = nullptr;
+  static std::string error;  // outlives the report that quotes it
+  if (pass != nullptr || !open_gl_and_pak(state, *store)) return pass;
+  try {
+    pass = new Pass(*store);
+  } catch (const std::exception& e) {
+    error = e.what();
+    state.SkipWithError(error.c_str());
+  }
+  return pass;
+}
+
+// A frame-sized HDR colour and depth-stencil target, bound for drawing, with
+// the chase camera's frame block at its binding: what a scene pass draws
+// into during the frame.
+struct FrameTarget {
+  GlTexture color{GL_TEXTURE_2D};
+  GlTexture depth{GL_TEXTURE_2D};
+  GlFramebuffer fbo;
+  GlBuffer ubo;
+
+  FrameTarget() {
+    glTextureStorage2D(color.id, 1, GL_RGBA16F, kFrameWidth, kFrameHeight);
+    glTextureStorage2D(depth.id, 1, GL_DEPTH24_STENCIL8, kFrameWidth, kFrameHeight);
+    glNamedFramebufferTexture(fbo.id, GL_COLOR_ATTACHMENT0, color.id, 0);
+    glNamedFramebufferTexture(fbo.id, GL_DEPTH_STENCIL_ATTACHMENT, depth.id, 0);
+    FrameView view = make_frame_view({}, 0.0f, 0.0f, glm::vec3(0.0f));
+    complete_frame_view(view, glm::mat4(1.0f), 12.0f);
+    FrameUniformInputs in;
+    in.render_width = kFrameWidth;
+    in.render_height = kFrameHeight;
+    const FrameUniforms block = make_frame_uniforms(view, in);
+    glNamedBufferData(ubo.id, sizeof(block), &block, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, binding::kFrameUniforms, ubo.id);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.id);
+    glViewport(0, 0, kFrameWidth, kFrameHeight);
+  }
+  ~FrameTarget() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+  FrameTarget(const FrameTarget&) = delete;
+  FrameTarget& operator=(const FrameTarget&) = delete;
+};
 
 // A hidden window of the frame's size with a context of its own, for the
 // benchmarks that present a whole frame to the window; it lives until the

@@ -12,24 +12,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/gl_bench.h"
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
 #include "render/light_cull.h"
 #include "render/render_resources.h"
-#include "support/gl_context.h"
 
 namespace {
 
 void BM_LightCull(benchmark::State& state) {
-  if (!zelvo::test::ensure_gl_context()) {
-    state.SkipWithError("no GL 4.5 context (run under a display)");
-    return;
-  }
   zelvo::AssetStore store;
-  if (!store.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-    state.SkipWithError("baked pak missing");
-    return;
-  }
+  if (!zelvo::bench::open_gl_and_pak(state, store)) return;
   const int light_count = static_cast<int>(state.range(0));
   zelvo::LightCullPass pass(store);
   const zelvo::FrameView view = zelvo::make_frame_view({}, 0.0f, 0.0f, glm::vec3(0.0f));

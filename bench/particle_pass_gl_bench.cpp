@@ -3,26 +3,16 @@
 // the same frame waited out on the GPU. Needs a display (run under Xvfb); on
 // llvmpipe the GPU figure means something only next to the CPU one.
 
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
-#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
+#include "bench/gl_bench.h"
 #include "render/passes/particle_pass.h"
-#include "support/gl_context.h"
 
 namespace zelvo {
 namespace {
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
 
 std::vector<Particle> full_ring() {
   std::mt19937 rng(7);
@@ -41,61 +31,14 @@ std::vector<Particle> full_ring() {
   return ring;
 }
 
-// The GL objects of the benchmark, made once the context is current.
-struct Target {
-  GlFramebuffer fbo;
-  GlTexture color{GL_TEXTURE_2D};
-  GlTexture depth{GL_TEXTURE_2D};
-  GlBuffer frame;
-
-  Target() {
-    glTextureStorage2D(color.id, 1, GL_RGBA16F, kWidth, kHeight);
-    glTextureStorage2D(depth.id, 1, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glNamedFramebufferTexture(fbo.id, GL_COLOR_ATTACHMENT0, color.id, 0);
-    glNamedFramebufferTexture(fbo.id, GL_DEPTH_STENCIL_ATTACHMENT, depth.id, 0);
-    // The frame block: the chase camera, and the sizes the particle shader reads.
-    std::vector<float> block(112, 0.0f);
-    const glm::vec3 eye(0.0f, 4.35f, 1.15f);
-    const glm::mat4 view = glm::lookAt(eye, glm::vec3(0.0f, 2.48f, 0.0f), glm::vec3(0.0f, 0.0f, -1.0f));
-    const glm::mat4 proj =
-        glm::perspective(glm::radians(54.0f), static_cast<float>(kWidth) / kHeight, 0.05f, 100.0f);
-    const glm::mat4 view_proj = proj * view;
-    std::memcpy(&block[0], glm::value_ptr(view_proj), 64);
-    std::memcpy(&block[16], glm::value_ptr(view), 64);
-    std::memcpy(&block[32], glm::value_ptr(proj), 64);
-    std::memcpy(&block[64], glm::value_ptr(eye), 12);
-    block[80] = block[84] = static_cast<float>(kWidth);
-    block[81] = block[85] = static_cast<float>(kHeight);
-    glNamedBufferData(frame.id, 448, block.data(), GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, frame.id);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo.id);
-    glViewport(0, 0, kWidth, kHeight);
+// The pass and the target it draws into, or null with the benchmark skipped.
+ParticlePass* particle_pass(benchmark::State& state) {
+  ParticlePass* pass = bench::shared_pass<ParticlePass>(state);
+  if (pass != nullptr) {
+    static bench::FrameTarget* target = new bench::FrameTarget();  // bound from now on
+    (void)target;
   }
-};
-
-struct Gl {
-  AssetStore assets;
-  std::unique_ptr<Target> target;
-  std::unique_ptr<ParticlePass> pass;
-  std::string error;
-
-  Gl() {
-    try {
-      if (!test::ensure_gl_context()) throw std::runtime_error("no GL 4.5 context (run under a display)");
-      const std::string pak = std::string(ZELVO_BINARY_DIR) + "/zelvo.pak";
-      if (!assets.try_load_pak(pak)) throw std::runtime_error("cannot read " + pak);
-      target = std::make_unique<Target>();
-      pass = std::make_unique<ParticlePass>(assets);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
-};
-
-// Never destroyed: the shared context outlives every GL object, and the process ends anyway.
-Gl& gl() {
-  static Gl* instance = new Gl();
-  return *instance;
+  return pass;
 }
 
 void BM_PackFullRing(benchmark::State& state) {
@@ -113,15 +56,12 @@ BENCHMARK(BM_PackFullRing);
 // dispatch and both indirect draws as submitted. The GPU catches up outside
 // the timed region.
 void BM_ParticleFrameCpu(benchmark::State& state) {
-  Gl& g = gl();
-  if (!g.error.empty()) {
-    state.SkipWithError(g.error.c_str());
-    return;
-  }
+  ParticlePass* pass = particle_pass(state);
+  if (pass == nullptr) return;
   const std::vector<Particle> ring = full_ring();
   const glm::mat4 treadmill(1.0f);
   for (auto _ : state) {
-    g.pass->render(treadmill, ring);
+    pass->render(treadmill, ring);
     state.PauseTiming();
     glFinish();
     state.ResumeTiming();
@@ -131,16 +71,13 @@ BENCHMARK(BM_ParticleFrameCpu)->Unit(benchmark::kMicrosecond);
 
 // The same frame finished on the GPU: wall time until glFinish returns.
 void BM_ParticleFrameGpu(benchmark::State& state) {
-  Gl& g = gl();
-  if (!g.error.empty()) {
-    state.SkipWithError(g.error.c_str());
-    return;
-  }
+  ParticlePass* pass = particle_pass(state);
+  if (pass == nullptr) return;
   const std::vector<Particle> ring = full_ring();
   const glm::mat4 treadmill(1.0f);
   glFinish();
   for (auto _ : state) {
-    g.pass->render(treadmill, ring);
+    pass->render(treadmill, ring);
     glFinish();
   }
 }

@@ -8,15 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_scenes.h"
 #include "render/frame_view.h"
 #include "render/renderer_frame.h"
 #include "sim/game_simulation.h"
-#include "sim/level_director.h"
 
 namespace {
 
 struct StressedScene {
-  std::unique_ptr<zelvo::GameSimulation> sim = std::make_unique<zelvo::GameSimulation>();
+  zelvo::bench::CombatRun run;
   std::vector<zelvo::SceneLight> lights;
   std::vector<zelvo::PopupText> popups;
   zelvo::RenderScene scene;
@@ -24,24 +24,8 @@ struct StressedScene {
 
 std::unique_ptr<StressedScene> stressed_scene() {
   auto s = std::make_unique<StressedScene>();
-  zelvo::GameSimulation& sim = *s->sim;
-  sim.rng.seed(1234u);
-  sim.reset();
-  sim.lives = 1000000;
-  zelvo::spawn_pattern(sim.asteroids, zelvo::WavePattern::UniformSphere, 1000, 0.26f,
-                       zelvo::AsteroidMaterial::Rock, 15.0f, sim.rng);
-  for (int kind = 0; kind < 6; ++kind) {
-    sim.spawn_enemy(static_cast<zelvo::EnemyArchetype>(kind), zelvo::AsteroidMaterial::Rock);
-  }
-  zelvo::TickInputs in{};
-  in.dt = 1.0f / 60.0f;
-  in.playing = true;
-  in.fire = true;
-  for (int k = 0; k < 30; ++k) {
-    in.time += in.dt;
-    sim.tick(in);
-  }
-  s->scene = sim.build_render_scene(in.time, true);
+  s->run = zelvo::bench::combat_run(1234u, 1000, 30);
+  s->scene = s->run.sim->build_render_scene(s->run.time, true);
   // More lights than the renderer keeps, and a label per kill burst.
   for (int i = 0; i < 300; ++i) {
     zelvo::SceneLight l;

@@ -8,8 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "render/frame_view.h"
-#include "render/gl_bindings.h"
+#include "bench/gl_bench.h"
 #include "render/passes/cloud_pass.h"
 #include "render/passes/haze_pass.h"
 #include "render/passes/moss_shell_pass.h"
@@ -17,53 +16,15 @@
 #include "render/passes/skybox_pass.h"
 #include "render/render_resources.h"
 #include "sim/shield_cells.h"
-#include "support/gl_context.h"
 
 namespace {
 
-bool load_store(benchmark::State& state, zelvo::AssetStore& store) {
-  if (!zelvo::test::ensure_gl_context()) {
-    state.SkipWithError("no GL 4.5 context (run under a display)");
-    return false;
-  }
-  if (!store.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) {
-    state.SkipWithError("baked pak missing");
-    return false;
-  }
-  return true;
-}
-
-// A 1280 x 720 HDR target with depth and the chase camera's frame block.
-struct FrameTarget {
-  zelvo::GlTexture color{GL_TEXTURE_2D};
-  zelvo::GlTexture depth{GL_TEXTURE_2D};
-  zelvo::GlFramebuffer fbo;
-  zelvo::GlBuffer ubo;
-
-  FrameTarget() {
-    glTextureStorage2D(color.id, 1, GL_RGBA16F, 1280, 720);
-    glTextureStorage2D(depth.id, 1, GL_DEPTH24_STENCIL8, 1280, 720);
-    glNamedFramebufferTexture(fbo.id, GL_COLOR_ATTACHMENT0, color.id, 0);
-    glNamedFramebufferTexture(fbo.id, GL_DEPTH_STENCIL_ATTACHMENT, depth.id, 0);
-    zelvo::FrameView view = zelvo::make_frame_view({}, 0.0f, 0.0f, glm::vec3(0.0f));
-    zelvo::complete_frame_view(view, glm::mat4(1.0f), 12.0f);
-    zelvo::FrameUniformInputs in;
-    in.render_width = 1280;
-    in.render_height = 720;
-    const zelvo::FrameUniforms block = zelvo::make_frame_uniforms(view, in);
-    glNamedBufferData(ubo.id, sizeof(block), &block, GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, zelvo::binding::kFrameUniforms, ubo.id);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo.id);
-    glViewport(0, 0, 1280, 720);
-  }
-  ~FrameTarget() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
-  FrameTarget(const FrameTarget&) = delete;
-  FrameTarget& operator=(const FrameTarget&) = delete;
-};
+using zelvo::bench::FrameTarget;
+using zelvo::bench::open_gl_and_pak;
 
 void BM_SkyBake(benchmark::State& state) {
   zelvo::AssetStore store;
-  if (!load_store(state, store)) return;
+  if (!open_gl_and_pak(state, store)) return;
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
     zelvo::GlTexture cube = zelvo::SkyboxPass::bake_sky_cubemap(store, size);
@@ -75,7 +36,7 @@ BENCHMARK(BM_SkyBake)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_SkyDraw(benchmark::State& state) {
   zelvo::AssetStore store;
-  if (!load_store(state, store)) return;
+  if (!open_gl_and_pak(state, store)) return;
   zelvo::SkyboxPass sky(store, 256);
   FrameTarget target;
   sky.render(glm::mat4(1.0f));
@@ -89,7 +50,7 @@ BENCHMARK(BM_SkyDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlanetLayers(benchmark::State& state) {
   zelvo::AssetStore store;
-  if (!load_store(state, store)) return;
+  if (!open_gl_and_pak(state, store)) return;
   zelvo::RenderResources resources(store);
   zelvo::MossShellPass moss(store);
   zelvo::CloudPass cloud(store);
