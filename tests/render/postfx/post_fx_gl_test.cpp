@@ -56,6 +56,16 @@ class PostFxGl : public test::GlTest {
   std::unique_ptr<PostFx> fx;
 };
 
+// Mean of one channel over a w x h patch: averages out the composite's
+// one-step dither.
+float patch_mean(const Image& img, int x0, int y0, int w, int h, int c) {
+  float sum = 0.0f;
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) sum += img.at(x, y, c);
+  }
+  return sum / static_cast<float>(w * h);
+}
+
 GLint depth_stencil_mode(GLuint texture) {
   GLint mode = 0;
   glGetTextureParameteriv(texture, GL_DEPTH_STENCIL_TEXTURE_MODE, &mode);
@@ -179,6 +189,98 @@ TEST_F(PostFxGl, ToneMappingKeepsOrderBlackAndHighlights) {
   }
 }
 
+TEST_F(PostFxGl, ToneMapOperatorsShapeThePictureEachTheirOwnWay) {
+  // Top row: a grey ladder in 8 x 8 patches; below it a bright saturated
+  // red (a fireball's core) over the whole width.
+  const float ladder[] = {0.01f, 0.18f, 4.0f, 5.6f, 8.0f, 11.2f};
+  std::vector<ClearRect> rects;
+  for (int i = 0; i < 6; ++i) {
+    const float v = ladder[i];
+    rects.push_back({8 * i, 0, 8, 8, {v, v, v, 1}});
+  }
+  rects.push_back({0, 16, kW, 8, {16.0f, 1.0f, 0.5f, 1}});
+  struct Case {
+    int tonemap;
+    const char* name;
+    float shadow_lo, shadow_hi;  // 8-bit output of a grey of 0.01
+    float mid_lo, mid_hi;        // of mid grey 0.18
+    float white_from;            // first grey of 4, 5.6, 8, 11.2 that is white; 0: none
+    float green_lo, green_hi;    // the red's green channel: how far it bleaches
+  };
+  const Case cases[] = {
+      // Luminance-only with a white point of 8: lifted shadows, a bright
+      // mid grey, and the hue of bright colours kept (red clips, green low).
+      {0, "reinhard", 18, 32, 104, 114, 8.0f, 115, 135},
+      // Per channel, white at 5.6: clips first; bright colours bleach.
+      {1, "hable", 15, 28, 95, 106, 5.6f, 176, 196},
+      // A toe that crushes deep shadows, the darkest mid grey, a long
+      // shoulder that never clips here and bleaches bright colours most.
+      {2, "aces", 0, 8, 86, 97, 0.0f, 222, 240},
+      // A toe as well, a long shoulder, bright colours bleach part way.
+      {3, "agx", 0, 9, 98, 108, 0.0f, 194, 214},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::set_scene(*fx, rects);
+    colour_chain(0, c.tonemap);
+    const Image out = test::read_texture(m().presented->id, 4);
+    const auto grey = [&](int i) { return patch_mean(out, 8 * i, 0, 8, 8, 1); };
+    EXPECT_GE(grey(0), c.shadow_lo);
+    EXPECT_LE(grey(0), c.shadow_hi);
+    EXPECT_GE(grey(1), c.mid_lo);
+    EXPECT_LE(grey(1), c.mid_hi);
+    float white_from = 0.0f;
+    for (int i = 5; i >= 2; --i) {
+      if (grey(i) >= 254.0f) white_from = ladder[i];
+    }
+    EXPECT_EQ(white_from, c.white_from) << "4: " << grey(2) << ", 5.6: " << grey(3)
+                                        << ", 8: " << grey(4) << ", 11.2: " << grey(5);
+    if (c.white_from == 0.0f) {
+      EXPECT_GE(grey(5), 245.0f) << "the shoulder still ends near white";
+    }
+    EXPECT_GE(patch_mean(out, 0, 16, kW, 8, 0), 254.0f) << "the red itself clips";
+    const float green = patch_mean(out, 0, 16, kW, 8, 1);
+    EXPECT_GE(green, c.green_lo);
+    EXPECT_LE(green, c.green_hi);
+  }
+}
+
+TEST_F(PostFxGl, ContrastPivotsOnMidGrey) {
+  // Under the default operator: a dark grey, the grey that comes out as
+  // mid grey (0.18 in display-linear light, 118 of 255), and a bright grey.
+  test::set_scene(*fx, {{0, 0, 16, kH, {0.05f, 0.05f, 0.05f, 1}},
+                        {24, 0, 16, kH, {0.2406f, 0.2406f, 0.2406f, 1}},
+                        {48, 0, 16, kH, {1.0f, 1.0f, 1.0f, 1}}});
+  const auto patches = [&](float contrast) {
+    colour_chain(0, 3, {1.0f, 1.0f, contrast});
+    const Image out = test::read_texture(m().presented->id, 4);
+    return std::array<float, 3>{patch_mean(out, 0, 0, 16, kH, 1), patch_mean(out, 24, 0, 16, kH, 1),
+                                patch_mean(out, 48, 0, 16, kH, 1)};
+  };
+  const std::array<float, 3> neutral = patches(1.0f);
+  ASSERT_NEAR(neutral[1], 118.0f, 3.0f) << "the middle patch must show mid grey";
+  struct Case {
+    float contrast;
+    float dark_shift;    // at least this far from neutral, signed
+    float bright_shift;
+  };
+  for (const Case c : {Case{0.5f, 20.0f, -30.0f}, Case{1.5f, -15.0f, 40.0f},
+                       Case{2.0f, -25.0f, 60.0f}}) {
+    SCOPED_TRACE(c.contrast);
+    const std::array<float, 3> out = patches(c.contrast);
+    const float dark = out[0] - neutral[0];
+    const float bright = out[2] - neutral[2];
+    if (c.contrast < 1.0f) {
+      EXPECT_GE(dark, c.dark_shift) << "shadows lift";
+      EXPECT_LE(bright, c.bright_shift) << "highlights come down";
+    } else {
+      EXPECT_LE(dark, c.dark_shift) << "shadows deepen";
+      EXPECT_GE(bright, c.bright_shift) << "highlights rise";
+    }
+    EXPECT_NEAR(out[1], neutral[1], 2.0f) << "mid grey stays";
+  }
+}
+
 TEST_F(PostFxGl, GradeExposureSaturationAndBadValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const glm::vec4 red{1.5f, 0.2f, 0.1f, 1.0f};
@@ -210,10 +312,12 @@ TEST_F(PostFxGl, BloomOfASmallBrightBlockSpreadsAndStaysFinite) {
   const std::vector<ClearRect> block = {{30, 22, 4, 4, {50, 40, 30, 1}}};
   struct Case {
     int mips;
-    float min_reach;  // bloom at 8 level-0 texels from the centre, relative
+    // Bloom at 8 level-0 texels from the centre, relative to the centre:
+    // every level down carries the glow further.
+    float min_reach, max_reach;
   };
   float reach_low = 0.0f;
-  for (const Case c : {Case{1, 0.0f}, Case{3, 0.0f}, Case{5, 0.0f}}) {
+  for (const Case c : {Case{1, 0.0f, 0.0f}, Case{3, 0.002f, 0.008f}, Case{5, 0.008f, 0.03f}}) {
     test::set_scene(*fx, block);
     fx->resolve_hdr();
     fx->run_bloom(1.05f, 0.5f, c.mips);
@@ -225,6 +329,9 @@ TEST_F(PostFxGl, BloomOfASmallBrightBlockSpreadsAndStaysFinite) {
     EXPECT_GT(centre, 1.0f) << c.mips;
     EXPECT_LT(near, centre) << c.mips;
     EXPECT_LE(far, near) << c.mips;
+    const float reach = bloom.at(16 + 8, 12, 0) / centre;
+    EXPECT_GE(reach, c.min_reach) << c.mips;
+    EXPECT_LE(reach, c.max_reach) << c.mips;
     if (c.mips == 1) {
       EXPECT_EQ(far, 0.0f) << "the bright pass alone does not spread";
       reach_low = far;
@@ -235,6 +342,33 @@ TEST_F(PostFxGl, BloomOfASmallBrightBlockSpreadsAndStaysFinite) {
     for (float v : bloom.px) EXPECT_GE(v, 0.0f);
   }
   EXPECT_EQ(depth_stencil_mode(m().depth_resolve->id), GL_DEPTH_COMPONENT);
+}
+
+TEST_F(PostFxGl, BloomBrightPassFollowsThresholdAndKnee) {
+  // A 16 x 16 grey block: the level-0 texel in its middle sees nothing else,
+  // and with one level (the bright pass alone) it keeps what passed.
+  struct Case {
+    float value, threshold, knee;
+    float lo, hi;  // bloom in the block's middle, as a fraction of its value
+    const char* why;
+  };
+  const Case cases[] = {
+      {1.0f, 1.05f, 0.0f, 0.0f, 0.0f, "below a hard threshold: no glow"},
+      {1.0f, 1.05f, 0.5f, 0.02f, 0.3f, "the soft knee lets a little in below the threshold"},
+      {1.0f, 0.5f, 0.0f, 0.4f, 0.6f, "twice the threshold: half of it glows"},
+      {50.0f, 1.05f, 0.5f, 0.95f, 1.0f, "far above the threshold: nearly all of it"},
+      {50.0f, 40.0f, 0.5f, 0.15f, 0.3f, "a high threshold keeps the excess only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    test::set_scene(*fx, {{24, 16, 16, 16, {c.value, c.value, c.value, 1}}});
+    fx->resolve_hdr();
+    fx->run_bloom(c.threshold, c.knee, 1);
+    const Image bloom = test::read_texture(m().bloom_textures[0].id, 3);
+    const float glow = bloom.at(16, 12, 1) / c.value;
+    EXPECT_GE(glow, c.lo);
+    EXPECT_LE(glow, c.hi);
+  }
 }
 
 TEST_F(PostFxGl, BloomIgnoresBrokenPixelsAndDimsMarkedBodies) {
