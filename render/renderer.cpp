@@ -290,6 +290,9 @@ Renderer::Impl::Impl(float scale)
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
   glDisable(GL_FRAMEBUFFER_SRGB);
   glEnable(GL_MULTISAMPLE);
+  // Set once: the window blit clears with black and leaves that behind, so
+  // this colour shows only where the first frame draws no sky.
+  glClearColor(0.02f, 0.02f, 0.04f, 1.0f);
   // Everything the renderer reads has been read; the pak's bytes can go.
   assets.release();
 }
@@ -315,20 +318,19 @@ void Renderer::Impl::render(const RenderScene& scene) {
   GlStateCache& cache = gl_state_cache();
   cache.invalidate();
   cache.apply({true, true, 0, 0});
-  // Clear values are context state that the window blit, the tools and any
-  // other user of the context set too: a depth cleared to less than 1 would
-  // drop the whole scene behind the sky.
+  // The clear depth is context state that the tools and any other user of the
+  // context set too: a depth cleared to less than 1 would drop the whole scene
+  // behind the sky. The clear colour is whatever the last user left (black
+  // after the window blit); only a frame without the sky shows it.
   glClearDepth(1.0);
 
   if (!post_fx.ready()) {
-    glClearColor(0.02f, 0.02f, 0.04f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
 
   // HDR target: the stencil marks of the ship and the enemies start at 0.
   post_fx.bind_hdr();
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClearStencil(0);
   glStencilMask(0xFF);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

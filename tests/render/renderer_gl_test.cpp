@@ -184,7 +184,8 @@ TEST_F(RendererGl, SeededPlayFrameIsLitLetterboxedAndFreeOfNanSpecks) {
 
 // Another user of the context (the post-processing chain's own targets, the
 // tools) may leave other clear values behind; a depth cleared below 1 once
-// hid the whole scene behind the sky.
+// hid the whole scene behind the sky. The clear colour is taken as it is
+// found, but the sky covers it.
 TEST_F(RendererGl, FrameIgnoresClearValuesLeftByOthers) {
   Renderer renderer(1.0f);
   renderer.set_viewport(240, 180);
@@ -209,6 +210,33 @@ TEST_F(RendererGl, FrameIgnoresClearValuesLeftByOthers) {
   }
   EXPECT_LE(worst, 2);
   EXPECT_LT(differing, static_cast<int>(clean.pixels.size() / 200));
+}
+
+// Construction sets a deep blue clear colour once; the window blit leaves
+// black behind. Without the sky, the first frame's background is that blue
+// and every later one black.
+TEST_F(RendererGl, WithoutTheSkyTheFirstFrameShowsTheStartUpClearColourThenBlack) {
+  glClearColor(1.0f, 0.0f, 1.0f, 1.0f);  // left by an earlier user of the context
+  Renderer renderer(1.0f);
+  renderer.set_viewport(256, 144);
+  renderer.toggle_stars();
+  renderer.toggle_planet();
+  renderer.toggle_clouds();
+  renderer.toggle_grid();
+  renderer.toggle_haze();
+  GameSimulation sim;
+  const RenderScene scene = sim.build_render_scene(0.5f, false);
+  // A corner of the picture, far from the ship in the middle.
+  const auto corner = [] { return test::read_window(256, 144).at(6, 6); };
+  renderer.render(scene);
+  const std::array<int, 3> first = corner();
+  EXPECT_GT(first[2], 0) << "deep blue";
+  EXPECT_GE(first[2], first[0]);
+  EXPECT_LT(first[2], 64) << "dark";
+  for (int frame = 0; frame < 2; ++frame) {
+    renderer.render(scene);
+    EXPECT_EQ(corner(), (std::array<int, 3>{0, 0, 0})) << "frame " << frame + 2;
+  }
 }
 
 TEST_F(RendererGl, SameSeedSamePictureUpToRounding) {
