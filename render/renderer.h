@@ -94,7 +94,9 @@ class Renderer {
   void toggle_lights_off();
   bool lights_off() const;
 
-  // 0 sun, 1 full, 2 unlit.
+  // 0 sun: the sun with its shadow and the sky's fill light, no point lights;
+  // 1 full: the sun and the scene's point lights (shots, blasts, the dev test
+  // lights); 2 unlit: no light at all, albedo and glow only.
   void cycle_lighting_mode();
   int lighting_mode() const;
   // 0 normal picture, 1..7 ambient-occlusion views (only while AO is on).

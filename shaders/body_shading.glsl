@@ -2,7 +2,7 @@
 // Needs common/frame.glsl, common/lights.glsl and common/shadow.glsl before it.
 
 // The sun's strength: the frame stores it beside the sun direction. Zero
-// while the lighting mode shows point lights alone.
+// while the lighting mode draws the scene unlit.
 vec3 body_sun_color() {
   if (!lighting_uses_sun()) return vec3(0.0);
   return vec3(1.0, 0.95, 0.88) * (frame.sun_w > 0.0 ? frame.sun_w : 2.5);
@@ -24,7 +24,9 @@ vec4 body_output(vec3 color, vec3 world_pos) {
 }
 
 // Light that is not the sun: a dim blue from space and the lit planet below.
+// Unlit, it is the flat white light of 1 that shows each surface's albedo.
 vec3 body_ambient(vec3 world_pos, vec3 n) {
+  if (lighting_unlit()) return vec3(1.0);
   vec3 up = world_pos / max(length(world_pos), 1e-4);
   float facing_planet = clamp(-dot(n, up) * 0.5 + 0.5, 0.0, 1.0);
   float day = clamp(dot(up, frame.sun_dir) * 0.5 + 0.5, 0.0, 1.0);

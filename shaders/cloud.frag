@@ -6,6 +6,7 @@
 // the clouds still dim the city lights beneath them. Alpha-blended, both
 // faces drawn: the far half is dropped while the camera is outside.
 // #include "common/frame.glsl"
+// #include "common/lights.glsl"
 
 in vec3 vWorldPos;
 in vec3 vWorldNormal;
@@ -39,9 +40,8 @@ void main() {
   const float wrap = clamp((ndl + 0.25) / 1.25, 0.0, 1.0);
   const float sunset = smoothstep(-0.15, 0.1, ndl) * (1.0 - smoothstep(0.1, 0.45, ndl));
   vec3 sun_tint = mix(vec3(1.0, 0.98, 0.95), vec3(1.0, 0.62, 0.38), sunset);
-  // Below the sun's light: the lighting mode may leave the sun out.
-  const float sun_on = frame.lighting_mode == 2 ? 0.0 : 1.0;
-  vec3 c = sun_tint * (wrap * wrap * 0.9 * sun_on) + vec3(0.010, 0.013, 0.02);
+  // Below the sun's light; unlit, the clouds show their own white.
+  vec3 c = lighting_unlit() ? vec3(0.9) : sun_tint * (wrap * wrap * 0.9) + vec3(0.010, 0.013, 0.02);
   if (any(isnan(c)) || isnan(alpha)) discard;
   oColor = vec4(c, clamp(alpha, 0.0, 1.0));
 }

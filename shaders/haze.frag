@@ -8,6 +8,7 @@
 // the air above them. Additive; the far face is dropped, as the ray already
 // accounts for the whole path.
 // #include "common/frame.glsl"
+// #include "common/lights.glsl"
 
 in vec3 vWorldPos;
 
@@ -57,7 +58,8 @@ void main() {
   const float height = clamp((max(h, rp) - rp) / (ra - rp), 0.0, 1.0);
 
   const vec3 up = normalize(lowest);
-  const float day = smoothstep(-0.3, 0.45, dot(up, frame.sun_dir));
+  // Unlit, the air shows its own colour all round, without day and night.
+  const float day = lighting_unlit() ? 1.0 : smoothstep(-0.3, 0.45, dot(up, frame.sun_dir));
   vec3 color = mix(uInnerColor, uOuterColor, height);
 
   const float limb = uBloomBoost * pow(depth, max(uBloomConcentration, 1.0e-3) * 4.0);

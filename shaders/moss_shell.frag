@@ -36,7 +36,8 @@ void main() {
   const LightSum sun = sun_light(n, v, 0.0);
   const LightSum points = clustered_point_lights(gl_FragCoord.xy, world_pos, n, v, 0.0);
   const float shadow = sun_shadow(world_pos, n);
-  vec3 c = canopy * (sun.diffuse * shadow + points.diffuse + vec3(0.015, 0.018, 0.025));
+  const vec3 ambient = lighting_unlit() ? vec3(1.0) : vec3(0.015, 0.018, 0.025);
+  vec3 c = canopy * (sun.diffuse * shadow + points.diffuse + ambient);
   c = apply_cluster_debug(c, gl_FragCoord.xy, world_pos);
 
   const float facing = clamp(abs(dot(n, v)), 0.0, 1.0);

@@ -94,7 +94,9 @@ void main() {
   LightSum points = clustered_point_lights(gl_FragCoord.xy, planet_io.world_pos, n, view_dir,
                                            open_water > 0.01 ? 64.0 : 8.0);
 
-  vec3 lit = base * (kAmbient + sun_diffuse * shadow + points.diffuse) + glint * shadow +
+  // Unlit, the flat white light of 1 shows the ground's albedo.
+  vec3 ambient = lighting_unlit() ? vec3(1.0) : kAmbient;
+  vec3 lit = base * (ambient + sun_diffuse * shadow + points.diffuse) + glint * shadow +
              points.specular * (0.2 + open_water);
 
   // City lights where the sun has set, kept off the oceans.
@@ -103,7 +105,7 @@ void main() {
 
   // A thin bright limb on the day side; the haze pass adds the atmosphere.
   float rim = pow(1.0 - max(dot(n_geo, view_dir), 0.0), 4.0);
-  lit += kRimColor * rim * 0.35 * smoothstep(-0.2, 0.4, ndl_geo);
+  if (lighting_uses_sun()) lit += kRimColor * rim * 0.35 * smoothstep(-0.2, 0.4, ndl_geo);
 
   // The ship's recent ground track: a faint cool tint, the shield shows the rest.
   float track = cell_glow(dir);

@@ -15,7 +15,7 @@ layout(std140, binding = 0) uniform FrameUniforms {
   vec3 cam_up;             // camera up axis
   int light_count;         // lights in the light buffer, 0..256
   vec2 viewport_size;      // letterbox size in window pixels
-  int lighting_mode;       // 0 full, 1 sun only, 2 point lights only
+  int lighting_mode;       // 0 sun, 1 full, 2 unlit (common/lights.glsl)
   int cluster_debug;       // 0 off, 1 tiles, 2 slices, 3 hash, 4 heatmap
   vec2 render_size;        // off-screen render target size in pixels
   float slice_scale;       // slice = ln(view depth) * slice_scale + slice_bias

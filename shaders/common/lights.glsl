@@ -9,7 +9,10 @@
 //                                      scene_lights
 //   binding 8  light_spheres[]         view-space centre (xyz) and radius (w)
 //
-// frame.lighting_mode: 0 sun and point lights, 1 sun only, 2 point lights only.
+// frame.lighting_mode: 0 sun: the sun with its shadow and the sky's fill
+// light, no point lights; 1 full: the sun and the scene's point lights; 2
+// unlit: no light at all, every surface shows its albedo (as under a flat
+// white light of 1) with its own glow on top. Any other value draws unlit.
 // frame.cluster_debug: 0 off, 1 tiles, 2 depth slices, 3 one colour per
 // cluster, 4 heatmap of the lights per cluster (blue 0 .. red 16 and more).
 
@@ -52,8 +55,9 @@ uint cluster_index(vec2 frag_xy, float view_depth) {
 
 uvec2 cluster_record(uint cluster) { return cluster_records[cluster]; }
 
-bool lighting_uses_sun() { return frame.lighting_mode != 2; }
-bool lighting_uses_point_lights() { return frame.lighting_mode != 1; }
+bool lighting_unlit() { return frame.lighting_mode != 0 && frame.lighting_mode != 1; }
+bool lighting_uses_sun() { return !lighting_unlit(); }
+bool lighting_uses_point_lights() { return frame.lighting_mode == 1; }
 
 // Smooth window: 1 at the centre, 0 at and beyond the radius.
 float light_falloff(float dist, float radius) {

@@ -58,6 +58,12 @@ class RendererGallery : public test::GlTest {
 
 TEST_F(RendererGallery, WholeFrames) {
   const char* dir = std::getenv("ZELVO_GALLERY_DIR");
+  const auto bomb = [](test::SeededRun& run) {
+    run.spawn_enemies();
+    run.advance_playing(100);
+    run.advance_playing(12, 0);
+    return run.scene(true);
+  };
   const GalleryScene scenes[] = {
       {"title",
        [](test::SeededRun& run) {
@@ -72,14 +78,7 @@ TEST_F(RendererGallery, WholeFrames) {
          return run.scene(true);
        },
        nullptr},
-      {"bomb",
-       [](test::SeededRun& run) {
-         run.spawn_enemies();
-         run.advance_playing(100);
-         run.advance_playing(12, 0);
-         return run.scene(true);
-       },
-       nullptr},
+      {"bomb", bomb, nullptr},
       // The bare planet: no clouds, shield grid or haze in front of it.
       {"planet",
        [](test::SeededRun& run) {
@@ -90,6 +89,14 @@ TEST_F(RendererGallery, WholeFrames) {
          r.toggle_clouds();
          r.toggle_grid();
          r.toggle_haze();
+       }},
+      // The bomb's blast in the other two lighting modes: with the point
+      // lights of the blast and the shots, and with no light at all.
+      {"bomb-full", bomb, [](Renderer& r) { r.cycle_lighting_mode(); }},
+      {"bomb-unlit", bomb,
+       [](Renderer& r) {
+         r.cycle_lighting_mode();
+         r.cycle_lighting_mode();
        }},
       {"ship-eye",
        [](test::SeededRun& run) {

@@ -190,7 +190,7 @@ TEST_F(SunShadowGl, PointLightFallsOffToZeroAtItsRadiusAndModesSwitchTerms) {
     return out;
   };
 
-  const std::vector<glm::vec4> full = run(0);
+  const std::vector<glm::vec4> full = run(1);
   EXPECT_GT(full[0].x, 0.0f);
   EXPECT_GT(full[1].x, full[0].x) << "nearer is brighter";
   EXPECT_GT(full[0].x, full[2].x) << "farther is dimmer";
@@ -202,17 +202,22 @@ TEST_F(SunShadowGl, PointLightFallsOffToZeroAtItsRadiusAndModesSwitchTerms) {
   EXPECT_NEAR(full[0].z, 2.5f * 0.96417f, 1e-3f) << "sun straight above at intensity 2.5";
   EXPECT_NEAR(full[0].w, full[0].x, 1e-5f) << "the cluster list brings the same light";
 
-  const std::vector<glm::vec4> sun_only = run(1);
+  // Mode 0 "sun": the sun without the point lights; 2 "unlit" and any value
+  // past it: neither.
+  const std::vector<glm::vec4> sun_only = run(0);
   EXPECT_EQ(sun_only[0].w, 0.0f);
-  EXPECT_GT(sun_only[0].z, 0.0f);
-  const std::vector<glm::vec4> points_only = run(2);
-  EXPECT_EQ(points_only[0].z, 0.0f);
-  EXPECT_NEAR(points_only[0].w, full[0].x, 1e-5f);
+  EXPECT_NEAR(sun_only[0].z, full[0].z, 1e-6f);
+  for (const int unlit_mode : {2, 7, -1}) {
+    SCOPED_TRACE(unlit_mode);
+    const std::vector<glm::vec4> unlit = run(unlit_mode);
+    EXPECT_EQ(unlit[0].z, 0.0f);
+    EXPECT_EQ(unlit[0].w, 0.0f);
+  }
 
   // Seen from straight below, the light sits exactly behind the viewer: the
   // half vector vanishes, and the highlight must be 0, not NaN.
   view.eye = glm::vec3(0.0f, -3.0f, 0.0f);
-  const std::vector<glm::vec4> from_below = run(0);
+  const std::vector<glm::vec4> from_below = run(1);
   EXPECT_EQ(from_below[5].y, 0.0f);
   EXPECT_EQ(from_below[5].x, full[5].x);
 }

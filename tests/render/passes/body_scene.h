@@ -1,8 +1,9 @@
 #pragma once
 // A small off-screen stage for the body passes: an HDR colour target with a
-// depth-stencil buffer, the frame uniform block of a chase camera, empty light
-// buffers, a lit shadow map and the game's rock textures on their fixed units, and
-// the game's baked pak for the shaders.
+// depth-stencil buffer, the frame uniform block of a chase camera, light
+// buffers (empty, or one light that every fragment sees), a lit shadow map and
+// the game's rock textures on their fixed units, and the game's baked pak for
+// the shaders.
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "render/gl.h"
 #include "render/gl_objects.h"
 #include "render/texture.h"
+#include "sim/render_scene.h"
 
 namespace zelvo::test {
 
@@ -123,6 +125,23 @@ class BodyScene {
     time_ = t;
     write_frame_block();
   }
+  void set_lighting_mode(int mode) {
+    lighting_mode_ = mode;
+    write_frame_block();
+  }
+  // One point light, listed in the only cluster there is (a 1x1x1 grid), or
+  // none again.
+  void set_point_light(const SceneLight& light) {
+    glNamedBufferSubData(lights_.id, 0, sizeof(light), &light);
+    const std::uint32_t record[2] = {1, 1};
+    glNamedBufferSubData(clusters_.id, 0, sizeof(record), record);
+    light_count_ = 1;
+    write_frame_block();
+  }
+  void clear_point_lights() {
+    light_count_ = 0;
+    write_frame_block();
+  }
 
   // Binds the target, clears colour to transparent black, depth to 1, stencil to 0.
   void begin() {
@@ -187,11 +206,15 @@ class BodyScene {
     put(284, &sun_w, 4);
     const glm::mat4 light(1.0f);
     put(368, glm::value_ptr(light), 64);
+    put(316, &light_count_, 4);
     const glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
     put(320, glm::value_ptr(size), 8);
+    put(328, &lighting_mode_, 4);
     put(336, glm::value_ptr(size), 8);
+    // With a light, one cluster holds it for every fragment.
+    const float one_cluster[5] = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
     const float cluster[5] = {3.1575198f, 9.4590836f, 40.0f, 23.0f, 24.0f};
-    put(344, cluster, sizeof(cluster));
+    put(344, light_count_ > 0 ? one_cluster : cluster, sizeof(cluster));
     glNamedBufferSubData(frame_ubo_.id, 0, 448, block);
   }
 
@@ -208,6 +231,8 @@ class BodyScene {
   glm::mat4 view_{1.0f}, proj_{1.0f}, view_proj_{1.0f};
   glm::vec3 sun_dir_ = glm::normalize(glm::vec3(0.8f, 0.4f, 0.6f));
   float time_ = 0.0f;
+  std::int32_t lighting_mode_ = 0;
+  std::int32_t light_count_ = 0;
 };
 
 }  // namespace zelvo::test
