@@ -37,8 +37,12 @@ float reduce4(float a, float b, float c, float d) {
   return dot(z, w) / max(dot(w, vec4(1.0)), 1e-6);
 }
 
+// The chain stops at the level where its smaller side reaches one pixel; the
+// units past it hold a 1x1 stand-in that must never be written. A level that
+// exists is exactly the render size shifted down, so a side of 0 here means
+// there is no such level and nothing is stored.
 void store(int level, ivec2 p, float value) {
-  ivec2 size = max(uViewportSize >> level, ivec2(1));
+  ivec2 size = uViewportSize >> level;
   if (any(greaterThanEqual(p, size))) return;
   if (level == 0) imageStore(uMip0, p, vec4(value));
   else if (level == 1) imageStore(uMip1, p, vec4(value));

@@ -621,6 +621,42 @@ TEST_F(PostFxGl, AmbientOcclusionDarkensTheFootOfADepthStep) {
   EXPECT_EQ(hdr.at(kW / 2 + 1, kH / 2, 3), 0.5f) << "alpha untouched";
 }
 
+// Image units past the depth chain's last level hold a 1x1 stand-in that the
+// prefilter must leave alone; every level that exists is written whole.
+TEST_F(PostFxGl, DepthPrefilterWritesEveryLevelAndNeverTheStandIn) {
+  constexpr float kUntouched = -7.0f;
+  struct Case {
+    int w, h, mips;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{3, 1000, 2}, Case{100, 8, 4}, Case{20, 3, 2}, Case{100, 50, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    fx->resize(c.w, c.h);
+    ASSERT_EQ(m().depth_mip_count, c.mips);
+    glClearTexImage(m().ao_dummy_image->id, 0, GL_RED, GL_FLOAT, &kUntouched);
+    for (int level = 0; level < c.mips; ++level) {
+      glClearTexImage(m().gtao_depth_mips->id, level, GL_RED, GL_FLOAT, &kUntouched);
+    }
+    const AoScene ao;
+    test::set_scene(*fx, {{0, 0, c.w, c.h, {1, 1, 1, 1}, ao.window_depth(2.0f)}});
+    fx->resolve_depth();
+    fx->run_xegtao(ao.params());
+
+    float dummy = 0.0f;
+    glGetTextureImage(m().ao_dummy_image->id, 0, GL_RED, GL_FLOAT, sizeof(dummy), &dummy);
+    EXPECT_EQ(dummy, kUntouched);
+    for (int level = 0; level < c.mips; ++level) {
+      const int lw = std::max(c.w >> level, 1);
+      const int lh = std::max(c.h >> level, 1);
+      std::vector<float> texels(static_cast<std::size_t>(lw) * static_cast<std::size_t>(lh));
+      glGetTextureImage(m().gtao_depth_mips->id, level, GL_RED, GL_FLOAT,
+                        static_cast<GLsizei>(texels.size() * sizeof(float)), texels.data());
+      const auto missed = std::count(texels.begin(), texels.end(), kUntouched);
+      EXPECT_EQ(missed, 0) << "level " << level << " (" << lw << "x" << lh << ")";
+      EXPECT_NEAR(texels[0], 2.0f, 0.01f) << "level " << level << " holds the view depth";
+    }
+  }
+}
+
 TEST_F(PostFxGl, SkyAndFlatFloorsStayUnoccluded) {
   const AoScene ao;
   test::set_scene(*fx, {{8, 8, 16, 16, {-1, 0, 0, 0}, ao.window_depth(1.5f)}});
