@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "profile/profile.h"
+#include "render/gl_bindings.h"
 #include "render/postfx/post_fx_impl.h"
 #include "render/postfx/post_fx_plan.h"
 #include "render/shader_program.h"
@@ -19,20 +20,6 @@
 namespace zelvo {
 
 namespace {
-
-// Texture units of the chain; every step binds what it reads.
-constexpr GLuint kUnitSource = 14;
-constexpr GLuint kUnitBloom = 15;
-constexpr GLuint kUnitDepth = 16;
-constexpr GLuint kUnitAoWorking = 17;
-constexpr GLuint kUnitAoFinal = 18;
-constexpr GLuint kUnitDepthMips = 19;
-constexpr GLuint kUnitAoEdges = 20;
-constexpr GLuint kUnitStencil = 21;
-constexpr GLuint kUnitShimmerCopy = 22;
-constexpr GLuint kUnitSceneBlur = 23;
-constexpr GLint kUnitShadowCompare = 24;
-constexpr GLuint kUnitShadowRaw = 25;
 
 constexpr GLbitfield kComputeBarrier =
     GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT;
@@ -145,7 +132,7 @@ void filter_down(const PostFx::Impl& m, const MipChain& chain, int first, int le
     glViewport(0, 0, chain.widths[k], chain.heights[k]);
     glUniform2f(m.bloom_down_texel, 1.0f / static_cast<float>(src_w),
                 1.0f / static_cast<float>(src_h));
-    glBindTextureUnit(kUnitSource, from_scene ? m.hdr_resolve->id : chain.textures[k - 1].id);
+    glBindTextureUnit(binding::kUnitPostSource, from_scene ? m.hdr_resolve->id : chain.textures[k - 1].id);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 }
@@ -162,7 +149,7 @@ void add_up(const PostFx::Impl& m, const MipChain& chain, int levels) {
     glViewport(0, 0, chain.widths[k - 1], chain.heights[k - 1]);
     glUniform2f(m.bloom_up_texel, 1.0f / static_cast<float>(chain.widths[k]),
                 1.0f / static_cast<float>(chain.heights[k]));
-    glBindTextureUnit(kUnitSource, chain.textures[k].id);
+    glBindTextureUnit(binding::kUnitPostSource, chain.textures[k].id);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
   glDisable(GL_BLEND);
@@ -170,10 +157,10 @@ void add_up(const PostFx::Impl& m, const MipChain& chain, int levels) {
 
 // The AO apply program reads every AO image and the depth in all its modes.
 void use_ao_apply(const PostFx::Impl& m, int debug_mode) {
-  glBindTextureUnit(kUnitAoFinal, m.ao_final->id);
-  glBindTextureUnit(kUnitAoWorking, m.ao_working->id);
-  glBindTextureUnit(kUnitAoEdges, m.ao_edges->id);
-  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
+  glBindTextureUnit(binding::kUnitPostAoFinal, m.ao_final->id);
+  glBindTextureUnit(binding::kUnitPostAoWorking, m.ao_working->id);
+  glBindTextureUnit(binding::kUnitPostAoEdges, m.ao_edges->id);
+  glBindTextureUnit(binding::kUnitPostDepth, m.depth_resolve->id);
   glUseProgram(m.gtao_apply.id);
   glUniform1i(m.apply_debug_mode, debug_mode);
 }
@@ -341,38 +328,38 @@ PostFx::Impl::Impl(GlProgram bloom_bright_program, GlProgram bloom_down_program,
     glUniform1i(location, static_cast<GLint>(value));
   };
   glUseProgram(bloom_bright.id);
-  unit(bloom_bright_hdr, kUnitSource);
-  unit(bloom_bright_stencil, kUnitStencil);
+  unit(bloom_bright_hdr, binding::kUnitPostSource);
+  unit(bloom_bright_stencil, binding::kUnitPostStencil);
   glUniform1ui(bloom_bright_stencil_mask, 2u);
   glUseProgram(bloom_down.id);
-  unit(bloom_down_src, kUnitSource);
+  unit(bloom_down_src, binding::kUnitPostSource);
   glUseProgram(bloom_up.id);
-  unit(bloom_up_src, kUnitSource);
+  unit(bloom_up_src, binding::kUnitPostSource);
   glUseProgram(bloom_composite.id);
-  unit(composite_hdr, kUnitSource);
-  unit(composite_bloom, kUnitBloom);
+  unit(composite_hdr, binding::kUnitPostSource);
+  unit(composite_bloom, binding::kUnitPostBloom);
   glUseProgram(fxaa.id);
-  unit(fxaa_source, kUnitSource);
+  unit(fxaa_source, binding::kUnitPostSource);
   glUseProgram(gtao_prefilter_depth.id);
-  unit(prefilter_src_depth, kUnitDepth);
+  unit(prefilter_src_depth, binding::kUnitPostDepth);
   glUseProgram(gtao_main.id);
-  unit(main_prefiltered_depth, kUnitDepthMips);
+  unit(main_prefiltered_depth, binding::kUnitPostDepthMips);
   glUseProgram(gtao_denoise.id);
-  unit(denoise_working_ao, kUnitAoWorking);
-  unit(denoise_working_edges, kUnitAoEdges);
+  unit(denoise_working_ao, binding::kUnitPostAoWorking);
+  unit(denoise_working_edges, binding::kUnitPostAoEdges);
   glUseProgram(gtao_apply.id);
-  unit(apply_ao, kUnitAoFinal);
-  unit(apply_ao_raw, kUnitAoWorking);
-  unit(apply_edges, kUnitAoEdges);
-  unit(apply_depth, kUnitDepth);
+  unit(apply_ao, binding::kUnitPostAoFinal);
+  unit(apply_ao_raw, binding::kUnitPostAoWorking);
+  unit(apply_edges, binding::kUnitPostAoEdges);
+  unit(apply_depth, binding::kUnitPostDepth);
   glUseProgram(outline_apply.id);
-  unit(outline_stencil, kUnitStencil);
+  unit(outline_stencil, binding::kUnitPostStencil);
   glUseProgram(shockwave_shimmer.id);
-  unit(shimmer_source, kUnitShimmerCopy);
+  unit(shimmer_source, binding::kUnitPostShimmerCopy);
   glUseProgram(shadow_debug.id);
-  glUniform1i(shadow_shadow_map, kUnitShadowCompare);
-  unit(shadow_shadow_depth, kUnitShadowRaw);
-  unit(shadow_scene_depth, kUnitDepth);
+  glUniform1i(shadow_shadow_map, static_cast<GLint>(binding::kUnitShadowMap));
+  unit(shadow_shadow_depth, binding::kUnitPostShadowRaw);
+  unit(shadow_scene_depth, binding::kUnitPostDepth);
 
   point_sampler.emplace();
   glSamplerParameteri(point_sampler->id, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -382,9 +369,9 @@ PostFx::Impl::Impl(GlProgram bloom_bright_program, GlProgram bloom_down_program,
   glSamplerParameteri(point_sampler->id, GL_TEXTURE_COMPARE_MODE, GL_NONE);
 
   glUseProgram(shield_refract.id);
-  unit(refract_sharp, kUnitShimmerCopy);
-  unit(refract_blurred, kUnitSceneBlur);
-  unit(refract_depth, kUnitDepth);
+  unit(refract_sharp, binding::kUnitPostShimmerCopy);
+  unit(refract_blurred, binding::kUnitPostSceneBlur);
+  unit(refract_depth, binding::kUnitPostDepth);
   glUseProgram(0);
 
   ao_dummy_image.emplace(make_texture_2d(GL_R32F, 1, 1));
@@ -609,7 +596,7 @@ void PostFx::apply_shockwave_shimmer(std::span<const Shockwave> shockwaves, cons
   blit_whole(m, m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, GL_COLOR_BUFFER_BIT);
   fullscreen_on(m.hdr_resolve_fbo->id, m.render_width, m.render_height);
   glDisable(GL_BLEND);
-  glBindTextureUnit(kUnitShimmerCopy, m.hdr_shimmer->id);
+  glBindTextureUnit(binding::kUnitPostShimmerCopy, m.hdr_shimmer->id);
   glUseProgram(m.shockwave_shimmer.id);
   glUniform1i(m.shimmer_count, sel.count);
   glUniform1f(m.shimmer_time, std::isfinite(time) ? time : 0.0f);
@@ -635,9 +622,9 @@ void PostFx::apply_shield_refraction(const ShieldRefractionParams& params) {
   blit_whole(m, m.hdr_resolve_fbo->id, m.hdr_shimmer_fbo->id, GL_COLOR_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, m.hdr_resolve_fbo->id);
   glViewport(0, 0, m.render_width, m.render_height);
-  glBindTextureUnit(kUnitShimmerCopy, m.hdr_shimmer->id);
-  glBindTextureUnit(kUnitSceneBlur, m.blur_textures[0].id);
-  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
+  glBindTextureUnit(binding::kUnitPostShimmerCopy, m.hdr_shimmer->id);
+  glBindTextureUnit(binding::kUnitPostSceneBlur, m.blur_textures[0].id);
+  glBindTextureUnit(binding::kUnitPostDepth, m.depth_resolve->id);
   glUseProgram(m.shield_refract.id);
   glUniformMatrix4fv(m.refract_inv_vp, 1, GL_FALSE, glm::value_ptr(params.inv_view_proj));
   glUniform1f(m.refract_shield_radius, params.shield_radius);
@@ -660,13 +647,13 @@ void PostFx::run_bloom(float threshold, float soft_knee, int mips) {
 
   {
     StencilReadMode stencil(m.depth_resolve->id);
-    glBindTextureUnit(kUnitStencil, m.depth_resolve->id);
+    glBindTextureUnit(binding::kUnitPostStencil, m.depth_resolve->id);
     glBindFramebuffer(GL_FRAMEBUFFER, m.bloom_fbos[0].id);
     glViewport(0, 0, m.bloom_widths[0], m.bloom_heights[0]);
     glUseProgram(m.bloom_bright.id);
     glUniform1f(m.bloom_bright_threshold, finite_or(threshold, 1.0f));
     glUniform1f(m.bloom_bright_soft_knee, finite_or(soft_knee, 0.5f));
-    glBindTextureUnit(kUnitSource, m.hdr_resolve->id);
+    glBindTextureUnit(binding::kUnitPostSource, m.hdr_resolve->id);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
@@ -698,8 +685,8 @@ void PostFx::composite_to_presented(float bloom_intensity, const Grade& grade, i
   glUniform1f(m.composite_saturation, finite_or(grade.saturation, 1.0f));
   glUniform1f(m.composite_contrast, finite_or(grade.contrast, 1.0f));
   glUniform1i(m.composite_tonemap, tonemap);
-  glBindTextureUnit(kUnitSource, m.hdr_resolve->id);
-  glBindTextureUnit(kUnitBloom, m.bloom_textures[0].id);
+  glBindTextureUnit(binding::kUnitPostSource, m.hdr_resolve->id);
+  glBindTextureUnit(binding::kUnitPostBloom, m.bloom_textures[0].id);
   draw_fullscreen_triangle(m.empty_vao);
 }
 
@@ -713,7 +700,7 @@ void PostFx::apply_fxaa_to_presented() {
   glUseProgram(m.fxaa.id);
   glUniform2f(m.fxaa_texel, 1.0f / static_cast<float>(std::max(m.render_width, 1)),
               1.0f / static_cast<float>(std::max(m.render_height, 1)));
-  glBindTextureUnit(kUnitSource, m.presented->id);
+  glBindTextureUnit(binding::kUnitPostSource, m.presented->id);
   draw_fullscreen_triangle(m.empty_vao);
   std::swap(m.presented, m.presented_smooth);
   std::swap(m.presented_fbo, m.presented_smooth_fbo);
@@ -730,7 +717,7 @@ void PostFx::apply_outline(int radius, glm::vec4 colour, unsigned mask) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   {
     StencilReadMode stencil(m.depth_resolve->id);
-    glBindTextureUnit(kUnitStencil, m.depth_resolve->id);
+    glBindTextureUnit(binding::kUnitPostStencil, m.depth_resolve->id);
     glUseProgram(m.outline_apply.id);
     glUniform4fv(m.outline_color, 1, glm::value_ptr(colour));
     glUniform1i(m.outline_radius, std::max(radius, 1));
@@ -769,7 +756,7 @@ void PostFx::run_xegtao(const XeGtaoParams& params) {
 
   {
     profile::GpuScope gpu("postfx.gtao.prefilter");
-    glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
+    glBindTextureUnit(binding::kUnitPostDepth, m.depth_resolve->id);
     for (GLuint unit = 0; unit < static_cast<GLuint>(postfx::kMaxDepthMips); ++unit) {
       const bool has_mip = static_cast<int>(unit) < m.depth_mip_count;
       glBindImageTexture(unit, has_mip ? m.gtao_depth_mips->id : m.ao_dummy_image->id,
@@ -787,7 +774,7 @@ void PostFx::run_xegtao(const XeGtaoParams& params) {
   }
   {
     profile::GpuScope gpu("postfx.gtao.main");
-    glBindTextureUnit(kUnitDepthMips, m.gtao_depth_mips->id);
+    glBindTextureUnit(binding::kUnitPostDepthMips, m.gtao_depth_mips->id);
     glBindImageTexture(0, m.ao_working->id, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R8);
     glBindImageTexture(1, m.ao_edges->id, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R8);
     glUseProgram(m.gtao_main.id);
@@ -806,7 +793,7 @@ void PostFx::run_xegtao(const XeGtaoParams& params) {
     glMemoryBarrier(kComputeBarrier);
   }
 
-  glBindTextureUnit(kUnitAoEdges, m.ao_edges->id);
+  glBindTextureUnit(binding::kUnitPostAoEdges, m.ao_edges->id);
   glUseProgram(m.gtao_denoise.id);
   glUniform2fv(m.denoise_viewport_pixel_size, 1, glm::value_ptr(pixel));
   glUniform2i(m.denoise_viewport_size, rw, rh);
@@ -824,7 +811,7 @@ void PostFx::run_xegtao(const XeGtaoParams& params) {
   for (int k = 0; k < plan.count; ++k) {
     const postfx::DenoiseStep& step = plan.steps[static_cast<std::size_t>(k)];
     profile::GpuScope gpu("postfx.gtao.denoise");
-    glBindTextureUnit(kUnitAoWorking, image(step.input));
+    glBindTextureUnit(binding::kUnitPostAoWorking, image(step.input));
     glBindImageTexture(0, image(step.output), 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R8);
     glUniform1i(m.denoise_final_apply, step.final_apply);
     glDispatchCompute(static_cast<GLuint>(postfx::dispatch_groups(rw, 16)),
@@ -875,15 +862,15 @@ void PostFx::apply_shadow_debug(int mode, unsigned shadow_tex, int w, int h,
   profile::GpuScope gpu("postfx.shadow.debug");
   fullscreen_on(0, w, h);
   glDisable(GL_BLEND);
-  glBindTextureUnit(kUnitDepth, m.depth_resolve->id);
-  glBindTextureUnit(kUnitShadowRaw, shadow_tex);
-  glBindSampler(kUnitShadowRaw, m.point_sampler->id);
+  glBindTextureUnit(binding::kUnitPostDepth, m.depth_resolve->id);
+  glBindTextureUnit(binding::kUnitPostShadowRaw, shadow_tex);
+  glBindSampler(binding::kUnitPostShadowRaw, m.point_sampler->id);
   glUseProgram(m.shadow_debug.id);
   glUniform1i(m.shadow_mode, mode);
   glUniform1f(m.shadow_map_gamma, uniforms.map_gamma);
   glUniformMatrix4fv(m.shadow_inv_vp, 1, GL_FALSE, glm::value_ptr(uniforms.inv_view_proj));
   draw_fullscreen_triangle(m.empty_vao);
-  glBindSampler(kUnitShadowRaw, 0);
+  glBindSampler(binding::kUnitPostShadowRaw, 0);
 }
 
 }  // namespace zelvo
