@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 #include <spdlog/spdlog.h>
 
+#include "render/text_layout.h"
+
 namespace zelvo {
 
 namespace {
@@ -85,8 +87,7 @@ void layout_floater_texts(std::span<const PopupText> popups, const FloaterFrame&
     const float ny = c.y / c.w;
     if (!(std::abs(nx) <= 1.2f && std::abs(ny) <= 1.2f && c.z / c.w <= 1.0f)) continue;
 
-    // The record always carries a terminating zero; never read past it anyway.
-    const std::string_view text(popup.text, strnlen(popup.text, sizeof(popup.text)));
+    const std::string_view text = popup_text(popup);
     const float width = measure_small(text);
     const float rise = 28.0f * std::clamp(popup.age / 1.2f, 0.0f, 1.0f);
     TextDraw draw;
