@@ -6,9 +6,7 @@
 // only make the build faster).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_scenes.h"
@@ -48,9 +46,9 @@ void BM_BucketMeshes(benchmark::State& state) {
 }
 BENCHMARK(BM_BucketMeshes)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the renderer uses: one worker per hardware thread, at most eight.
+// What the renderer uses: one worker per CPU the process may run on, at most eight.
 void BM_BucketMeshesStartup(benchmark::State& state) {
-  const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+  const unsigned workers = zelvo::asteroid_mesh_workers();
   for (auto _ : state) benchmark::DoNotOptimize(zelvo::build_asteroid_bucket_meshes(workers).data());
   state.counters["workers"] = workers;
 }

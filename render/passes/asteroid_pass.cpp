@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -81,8 +80,7 @@ AsteroidPass::AsteroidPass(const AssetStore& store)
 
   // The meshes are independent of one another, so they are built on worker
   // threads; each lands in its bucket's slot, and only this thread touches GL.
-  const unsigned workers = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-  std::vector<SphereMeshData> meshes = build_asteroid_bucket_meshes(workers);
+  std::vector<SphereMeshData> meshes = build_asteroid_bucket_meshes(asteroid_mesh_workers());
   std::array<AsteroidDrawCommand, kAsteroidBucketCount> commands{};
   for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) {
     detail::build_asteroid_pool_entry(pool_entries[b], meshes[b], instance_buffer.id,

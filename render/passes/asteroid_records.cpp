@@ -5,6 +5,18 @@
 #include <cmath>
 #include <thread>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <glm/geometric.hpp>
 
 #include "asteroids/asteroid_mesh.h"
@@ -65,7 +77,32 @@ void run_tasks(std::uint32_t count, unsigned workers, const Task& task) {
   for (std::thread& t : threads) t.join();
 }
 
+// CPUs in the process's affinity mask; 0 when the platform cannot tell.
+unsigned usable_cpus() {
+#if defined(_WIN32)
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) == 0) return 0;
+  unsigned count = 0;
+  for (; process_mask != 0; process_mask &= process_mask - 1) ++count;
+  return count;
+#elif defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&set));
+#else
+  return 0;
+#endif
+}
+
 }  // namespace
+
+unsigned asteroid_mesh_workers() {
+  unsigned cpus = usable_cpus();
+  if (cpus == 0) cpus = std::thread::hardware_concurrency();
+  return std::clamp(cpus, 1u, 8u);
+}
 
 std::vector<SphereMeshData> build_asteroid_bucket_meshes(unsigned workers) {
   // Every piece of a shape is cut from the same displaced surface: displace

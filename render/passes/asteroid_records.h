@@ -102,6 +102,11 @@ std::uint32_t asteroid_bucket_for(std::uint8_t shape, std::uint8_t piece, std::u
 // many threads; the result is the same vertex for vertex whatever the count.
 std::vector<SphereMeshData> build_asteroid_bucket_meshes(unsigned workers);
 
+// Workers for the start-up build: one per CPU this process may run on (its
+// affinity mask, not the machine's thread count: a pinned process with more
+// workers than CPUs only slows down), at least 1 and at most 8.
+unsigned asteroid_mesh_workers();
+
 // ---- flattening the pool (GL-free) -------------------------------------------
 
 // The CPU side of one upload: staging lists and the buckets in use.

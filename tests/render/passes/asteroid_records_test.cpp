@@ -1,9 +1,14 @@
 #include "render/passes/asteroid_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -54,16 +59,20 @@ TEST(AsteroidBuckets, OutOfRangeBytesAreClamped) {
 // Threads or not, the buckets hold exactly what the mesh maker makes.
 TEST(AsteroidBuckets, BuildMatchesTheMeshMakerVertexForVertexOnAnyWorkerCount) {
   const std::vector<SphereMeshData> serial = build_asteroid_bucket_meshes(1);
-  const std::vector<SphereMeshData> threaded = build_asteroid_bucket_meshes(4);
   ASSERT_EQ(serial.size(), 234u);
-  ASSERT_EQ(threaded.size(), 234u);
-  for (std::uint32_t b = 0; b < kAsteroidBucketCount; b += 1) {
-    SCOPED_TRACE(b);
-    ASSERT_EQ(serial[b].indices, threaded[b].indices);
-    ASSERT_EQ(serial[b].vertices.size(), threaded[b].vertices.size());
-    ASSERT_EQ(std::memcmp(serial[b].vertices.data(), threaded[b].vertices.data(),
-                          serial[b].vertices.size() * sizeof(Vertex)),
-              0);
+  // Whichever worker takes a task, its slot gets the same bytes; eight is the cap.
+  for (const unsigned workers : {2u, 3u, 4u, 8u}) {
+    SCOPED_TRACE(workers);
+    const std::vector<SphereMeshData> threaded = build_asteroid_bucket_meshes(workers);
+    ASSERT_EQ(threaded.size(), 234u);
+    for (std::uint32_t b = 0; b < kAsteroidBucketCount; b += 1) {
+      SCOPED_TRACE(b);
+      ASSERT_EQ(serial[b].indices, threaded[b].indices);
+      ASSERT_EQ(serial[b].vertices.size(), threaded[b].vertices.size());
+      ASSERT_EQ(std::memcmp(serial[b].vertices.data(), threaded[b].vertices.data(),
+                            serial[b].vertices.size() * sizeof(Vertex)),
+                0);
+    }
   }
   // And exactly what the mesh maker gives for each bucket on its own.
   for (std::uint32_t b = 0; b < kAsteroidBucketCount; ++b) {
@@ -76,6 +85,52 @@ TEST(AsteroidBuckets, BuildMatchesTheMeshMakerVertexForVertexOnAnyWorkerCount) {
               0);
   }
 }
+
+#if defined(__linux__)
+// Pins this thread to the first `n` CPUs it may use and gives the old mask back
+// when it goes.
+class PinnedToCpus {
+ public:
+  explicit PinnedToCpus(int n) {
+    CPU_ZERO(&saved_);
+    ok_ = sched_getaffinity(0, sizeof(saved_), &saved_) == 0 && CPU_COUNT(&saved_) >= n;
+    if (!ok_) return;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < n; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &pinned);
+        ++taken;
+      }
+    }
+    ok_ = sched_setaffinity(0, sizeof(pinned), &pinned) == 0;
+  }
+  ~PinnedToCpus() {
+    if (ok_) sched_setaffinity(0, sizeof(saved_), &saved_);
+  }
+  PinnedToCpus(const PinnedToCpus&) = delete;
+  PinnedToCpus& operator=(const PinnedToCpus&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  cpu_set_t saved_;
+  bool ok_ = false;
+};
+
+// A process pinned to two CPUs once started eight workers, slower than four.
+TEST(AsteroidBuckets, StartUpWorkersFollowTheCpusTheProcessMayUse) {
+  for (const int cpus : {1, 2, 3}) {
+    SCOPED_TRACE(cpus);
+    const PinnedToCpus pin(cpus);
+    if (!pin.ok()) continue;  // a machine with fewer CPUs cannot show this count
+    EXPECT_EQ(asteroid_mesh_workers(), static_cast<unsigned>(cpus));
+  }
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(mine), &mine), 0);
+  EXPECT_EQ(asteroid_mesh_workers(), std::min(static_cast<unsigned>(CPU_COUNT(&mine)), 8u));
+}
+#endif
 
 AsteroidWound wound(glm::vec3 dir, float radius, float depth, float weight, float fresh) {
   AsteroidWound w;
