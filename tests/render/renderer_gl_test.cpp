@@ -42,6 +42,15 @@ class RendererGl : public test::GlTest {
   ScopedEnv pak_{"ZELVO_ASSET_PAK", kPak.string()};
 };
 
+// Only the ship on the clear colour: no sky, planet, shells or haze.
+void show_only_the_ship(Renderer& renderer) {
+  renderer.toggle_stars();
+  renderer.toggle_planet();
+  renderer.toggle_clouds();
+  renderer.toggle_grid();
+  renderer.toggle_haze();
+}
+
 bool has_leak_line(const LogCapture& log) {
   return log.text().find("leaking GL name") != std::string::npos;
 }
@@ -219,11 +228,7 @@ TEST_F(RendererGl, WithoutTheSkyTheFirstFrameShowsTheStartUpClearColourThenBlack
   glClearColor(1.0f, 0.0f, 1.0f, 1.0f);  // left by an earlier user of the context
   Renderer renderer(1.0f);
   renderer.set_viewport(256, 144);
-  renderer.toggle_stars();
-  renderer.toggle_planet();
-  renderer.toggle_clouds();
-  renderer.toggle_grid();
-  renderer.toggle_haze();
+  show_only_the_ship(renderer);
   GameSimulation sim;
   const RenderScene scene = sim.build_render_scene(0.5f, false);
   // A corner of the picture, far from the ship in the middle.
@@ -269,12 +274,7 @@ TEST_F(RendererGl, ShipOutlineReachesThePictureWithAmbientOcclusionOff) {
   // One picture pixel per window pixel, so the one-pixel outline survives.
   renderer.set_render_resolution(320, 180);
   renderer.set_viewport(320, 180);
-  // Only the ship on black: no sky, planet, shells or haze.
-  renderer.toggle_stars();
-  renderer.toggle_planet();
-  renderer.toggle_clouds();
-  renderer.toggle_grid();
-  renderer.toggle_haze();
+  show_only_the_ship(renderer);
   GameSimulation sim;
   RenderScene scene = sim.build_render_scene(1.0f, false);
   renderer.render(scene);
