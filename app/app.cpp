@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>
 
 #include "app/best_io.h"
@@ -16,8 +17,8 @@ namespace {
 static_assert(app_flow::kCaptureFrames == static_cast<int>(FrameRing::kSlots),
               "the F12 log line names the ring's size");
 
-float ui_scale_of(sdl::Window* window) {
-  const float density = sdl::get_window_pixel_density(window);
+float ui_scale_of(SDL_Window* window) {
+  const float density = SDL_GetWindowPixelDensity(window);
   return density > 0.0f ? density : 1.0f;
 }
 
@@ -26,10 +27,10 @@ struct SdlPlatform {
   App& app;
 
   app_flow::Clock::time_point now() { return app_flow::Clock::now(); }
-  bool poll_event(sdl::Event& event) { return sdl::poll_event(event); }
-  void show_cursor() { sdl::show_cursor(); }
-  void hide_cursor() { sdl::hide_cursor(); }
-  void set_window_title(const char* title) { sdl::set_window_title(app.window.get(), title); }
+  bool poll_event(SDL_Event& event) { return SDL_PollEvent(&event); }
+  void show_cursor() { SDL_ShowCursor(); }
+  void hide_cursor() { SDL_HideCursor(); }
+  void set_window_title(const char* title) { SDL_SetWindowTitle(app.window.get(), title); }
   CookedInput cook(PlayerInputCooker& cooker, const InputMap& map, bool force_forward,
                    bool force_boost, glm::vec3 default_aim, float render_aspect) {
     return cooker.cook(app.window.get(), map, force_forward, force_boost, default_aim,
@@ -37,51 +38,54 @@ struct SdlPlatform {
   }
   void save_best(std::uint64_t score) { best_io::save_best(score); }
   void window_pixel_size(int& width, int& height) {
-    if (!sdl::get_window_size_in_pixels(app.window.get(), &width, &height)) {
+    if (!SDL_GetWindowSizeInPixels(app.window.get(), &width, &height)) {
       width = 0;
       height = 0;
     }
   }
   void capture_back_buffer(int width, int height) { app.frame_ring.copy_back_buffer(width, height); }
-  void swap_window() { sdl::gl_swap_window(app.window.get()); }
+  void swap_window() { SDL_GL_SwapWindow(app.window.get()); }
   void save_capture() { app.frame_ring.save_all_to("frames", capture_prefix()); }
 };
 
 }  // namespace
 
 SdlVideoGuard::SdlVideoGuard() {
-  if (!sdl::init_video()) {
-    throw std::runtime_error(std::string("SDL_Init failed: ") + sdl::get_error());
+  if (!SDL_Init(SDL_INIT_VIDEO)) {
+    throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
   }
 }
 
-SdlVideoGuard::~SdlVideoGuard() { sdl::quit(); }
+SdlVideoGuard::~SdlVideoGuard() { SDL_Quit(); }
 
 GlAttributeRequests::GlAttributeRequests() {
-  using sdl::GlAttr;
-  detail::set_gl_attr(GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-  detail::set_gl_attr(GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-  detail::set_gl_attr(GlAttr::ContextProfileMask, sdl::kGlContextProfileCore,
+  detail::set_gl_attr(SDL_GL_CONTEXT_MAJOR_VERSION, 4, "CONTEXT_MAJOR_VERSION");
+  detail::set_gl_attr(SDL_GL_CONTEXT_MINOR_VERSION, 5, "CONTEXT_MINOR_VERSION");
+  detail::set_gl_attr(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE,
                       "CONTEXT_PROFILE_MASK");
-  detail::set_gl_attr(GlAttr::ContextFlags,
-                      env_switch("ZELVO_GL_DEBUG") ? sdl::kGlContextDebugFlag : 0,
+  detail::set_gl_attr(SDL_GL_CONTEXT_FLAGS,
+                      env_switch("ZELVO_GL_DEBUG") ? SDL_GL_CONTEXT_DEBUG_FLAG : 0,
                       "CONTEXT_FLAGS");
-  detail::set_gl_attr(GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-  detail::set_gl_attr(GlAttr::DepthSize, 24, "DEPTH_SIZE");
+  detail::set_gl_attr(SDL_GL_DOUBLEBUFFER, 1, "DOUBLEBUFFER");
+  detail::set_gl_attr(SDL_GL_DEPTH_SIZE, 24, "DEPTH_SIZE");
 }
 
-WindowHandle::WindowHandle(const char* title, int width, int height, std::uint32_t flags)
-    : window_(sdl::create_window(title, width, height, flags)) {
+WindowHandle::WindowHandle(const char* title, int width, int height, SDL_WindowFlags flags)
+    : window_(SDL_CreateWindow(title, width, height, flags)) {
   if (window_ == nullptr) {
-    throw std::runtime_error(std::string("SDL_CreateWindow failed: ") + sdl::get_error());
+    throw std::runtime_error(std::string("SDL_CreateWindow failed: ") + SDL_GetError());
   }
 }
 
-WindowHandle::~WindowHandle() { sdl::destroy_window(window_); }
+WindowHandle::~WindowHandle() {
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+  }
+}
 
 App::App()
     : window("zelvo", 1280, 720,
-             sdl::kWindowOpenGL | sdl::kWindowResizable | sdl::kWindowHighPixelDensity),
+             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY),
       gl_context(detail::make_glctx(window.get())),
       dev_ui(window.get(), gl_context.get()),
       renderer(ui_scale_of(window.get())),
@@ -101,21 +105,21 @@ App::App()
   }
   int width = 0;
   int height = 0;
-  if (!sdl::get_window_size_in_pixels(window.get(), &width, &height)) {
+  if (!SDL_GetWindowSizeInPixels(window.get(), &width, &height)) {
     width = 0;
     height = 0;
   }
   renderer.set_viewport(width, height);
-  sdl::set_window_title(window.get(), "zelvo");
+  SDL_SetWindowTitle(window.get(), "zelvo");
   // An open panel at start pauses the world at app time 0; the cursor is
   // shown or hidden here without recording it, so the first playing frame
   // still hides it through the mode rule.
   if (dev_ui.visible) {
-    sdl::show_cursor();
+    SDL_ShowCursor();
     world_paused = true;
     paused_by_panel = true;
   } else {
-    sdl::hide_cursor();
+    SDL_HideCursor();
   }
   force_forward = env_switch("ZELVO_FORCE_FORWARD");
   for (int i = app_flow::shadow_debug_steps(std::getenv("ZELVO_SHADOW_DEBUG")); i > 0; --i) {
@@ -134,7 +138,7 @@ bool App::handle_events(std::chrono::steady_clock::time_point t0) {
   return app_flow::handle_events(*this, platform, t0);
 }
 
-void App::handle_key_down(const sdl::Event& key, std::chrono::steady_clock::time_point t0) {
+void App::handle_key_down(const SDL_KeyboardEvent& key, std::chrono::steady_clock::time_point t0) {
   SdlPlatform platform{*this};
   app_flow::handle_key_down(*this, platform, key, t0);
 }

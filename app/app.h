@@ -8,13 +8,15 @@
 #include <chrono>
 #include <cstdint>
 
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_video.h>
+
 #include "app/app_flow.h"
 #include "app/dev_ui.h"
 #include "app/frame_ring.h"
 #include "app/glctx.h"
 #include "app/hud.h"
 #include "app/input.h"
-#include "app/sdl_layer.h"
 #include "profile/profile.h"
 #include "render/renderer.h"
 #include "sim/game_simulation.h"
@@ -42,15 +44,15 @@ class GlAttributeRequests {
 // Owns one SDL window; throws when it cannot be created.
 class WindowHandle {
  public:
-  WindowHandle(const char* title, int width, int height, std::uint32_t flags);
+  WindowHandle(const char* title, int width, int height, SDL_WindowFlags flags);
   ~WindowHandle();
   WindowHandle(const WindowHandle&) = delete;
   WindowHandle& operator=(const WindowHandle&) = delete;
 
-  sdl::Window* get() const noexcept { return window_; }
+  SDL_Window* get() const noexcept { return window_; }
 
  private:
-  sdl::Window* window_ = nullptr;
+  SDL_Window* window_ = nullptr;
 };
 
 class App {
@@ -65,7 +67,7 @@ class App {
   // Drains the event queue; false once a quit event was seen.
   bool handle_events(std::chrono::steady_clock::time_point t0);
   // One key command.
-  void handle_key_down(const sdl::Event& key, std::chrono::steady_clock::time_point t0);
+  void handle_key_down(const SDL_KeyboardEvent& key, std::chrono::steady_clock::time_point t0);
 
   SdlVideoGuard sdl;
   GlAttributeRequests gl_attributes;

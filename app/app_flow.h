@@ -14,7 +14,7 @@
 //
 // `Platform` is what the frame asks of SDL, the clock and the GPU:
 //   Clock::time_point now();
-//   bool poll_event(sdl::Event&);
+//   bool poll_event(SDL_Event&);
 //   void show_cursor(); void hide_cursor();
 //   void set_window_title(const char*);
 //   CookedInput cook(PlayerInputCooker&, const InputMap&, bool force_forward,
@@ -32,12 +32,12 @@
 #include <optional>
 #include <span>
 
+#include <SDL3/SDL_events.h>
 #include <glm/vec3.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/hud.h"
 #include "app/input.h"
-#include "app/sdl_layer.h"
 #include "profile/profile.h"
 #include "sim/game_simulation.h"
 #include "sim/level_director.h"
@@ -163,13 +163,12 @@ void spawn_enemy_command(Shell& app, EnemyArchetype archetype, AsteroidMaterial 
 // One key command. Key repeats act like presses: a held key acts on every
 // repeated key-down.
 template <class Shell, class Platform>
-void handle_key_down(Shell& app, Platform& platform, const sdl::Event& key,
+void handle_key_down(Shell& app, Platform& platform, const SDL_KeyboardEvent& key,
                      Clock::time_point t0) {
-  namespace kc = sdl::keycode;
-  const std::int32_t code = key.keycode;
+  const SDL_Keycode code = key.key;
   const bool start_key = app.mode == AppMode::Title
-                             ? (code == kc::Space || code == kc::Return || code == kc::R)
-                             : (app.mode == AppMode::RunOver && code == kc::R);
+                             ? (code == SDLK_SPACE || code == SDLK_RETURN || code == SDLK_R)
+                             : (app.mode == AppMode::RunOver && code == SDLK_R);
   if (start_key) {
     start_run(app);
     return;
@@ -177,13 +176,13 @@ void handle_key_down(Shell& app, Platform& platform, const sdl::Event& key,
   const bool playing = app.mode == AppMode::Playing;
   auto& r = app.renderer;
   switch (code) {
-    case kc::Tab: {
+    case SDLK_TAB: {
       app.sim.fire_cooldown = 0.0f;
       app.sim.weapon = static_cast<WeaponType>((static_cast<int>(app.sim.weapon) + 1) % 3);
       spdlog::info("weapon: {}", weapon_name(app.sim.weapon));
       break;
     }
-    case kc::Num1: {
+    case SDLK_1: {
       spawn_pattern(app.sim.asteroids, WavePattern::UniformSphere, 333, 0.26f,
                     AsteroidMaterial::Rock, 15.0f, app.sim.rng);
       spawn_pattern(app.sim.asteroids, WavePattern::UniformSphere, 333, 0.26f,
@@ -193,54 +192,54 @@ void handle_key_down(Shell& app, Platform& platform, const sdl::Event& key,
       spdlog::info("stress: spawned 1000 asteroids, total {}", app.sim.asteroids.size());
       break;
     }
-    case kc::Num2:
+    case SDLK_2:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Skimmer, AsteroidMaterial::Rock, "skimmer");
       break;
-    case kc::Num3:
+    case SDLK_3:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Driller, AsteroidMaterial::Gold, "driller");
       break;
-    case kc::Num4:
+    case SDLK_4:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Hunter, AsteroidMaterial::Rock, "hunter");
       break;
-    case kc::Num5:
+    case SDLK_5:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Turret, AsteroidMaterial::Rock, "turret");
       break;
-    case kc::Num6:
+    case SDLK_6:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Swarmer, AsteroidMaterial::Rock, "swarmer");
       break;
-    case kc::Num7:
+    case SDLK_7:
       if (playing) spawn_enemy_command(app, EnemyArchetype::Minelayer, AsteroidMaterial::Gold, "minelayer");
       break;
-    case kc::B:
+    case SDLK_B:
       r.cycle_bloom_mode();
       spdlog::info("bloom: {}", bloom_name(static_cast<unsigned>(r.bloom_mode())));
       break;
-    case kc::C:
+    case SDLK_C:
       r.toggle_clouds();
       spdlog::info("clouds {}", on_off(r.clouds_visible()));
       break;
-    case kc::E:
+    case SDLK_E:
       r.toggle_planet();
       spdlog::info("earth {}", on_off(r.planet_visible()));
       break;
-    case kc::G:
+    case SDLK_G:
       r.toggle_grid();
       spdlog::info("grid {}", on_off(r.grid_visible()));
       break;
-    case kc::H:
+    case SDLK_H:
       r.toggle_haze();
       spdlog::info("haze {}", on_off(r.haze_visible()));
       break;
-    case kc::K:
+    case SDLK_K:
       r.toggle_stars();
       spdlog::info("stars {}", on_off(r.stars_visible()));
       break;
-    case kc::L:
+    case SDLK_L:
       r.cycle_lighting_mode();
       spdlog::info("lighting {}", lighting_name(static_cast<int>(r.lighting_mode())));
       break;
-    case kc::O:
-      if ((key.mod & sdl::kModShift) != 0) {
+    case SDLK_O:
+      if ((key.mod & SDL_KMOD_SHIFT) != 0) {
         r.cycle_ao_view();
         spdlog::info("ao view: {}", ao_view_name(static_cast<int>(r.ao_view_mode())));
       } else {
@@ -248,7 +247,7 @@ void handle_key_down(Shell& app, Platform& platform, const sdl::Event& key,
         spdlog::info("ao {}", on_off(r.ao_visible()));
       }
       break;
-    case kc::P:
+    case SDLK_P:
       if (!app.dev_ui.visible) {
         const float s = seconds_between(t0, platform.now());
         if (app.world_paused) {
@@ -258,24 +257,24 @@ void handle_key_down(Shell& app, Platform& platform, const sdl::Event& key,
         }
       }
       break;
-    case kc::T:
+    case SDLK_T:
       r.cycle_tonemap();
       spdlog::info("tonemap: {}", tonemap_name(static_cast<unsigned>(r.tonemap())));
       break;
-    case kc::V:
+    case SDLK_V:
       r.toggle_ship_eye_view();
       spdlog::info("view: {}", r.ship_eye_view() ? "ship-eye" : "zelvo");
       break;
-    case kc::F1:
+    case SDLK_F1:
       app.sim.dev_spawn_asteroid(AsteroidMaterial::Rock, "rock");
       break;
-    case kc::F2:
+    case SDLK_F2:
       app.sim.dev_spawn_asteroid(AsteroidMaterial::Gold, "gold");
       break;
-    case kc::F3:
+    case SDLK_F3:
       app.sim.dev_spawn_asteroid(AsteroidMaterial::Ice, "ice");
       break;
-    case kc::F4:
+    case SDLK_F4:
       r.cycle_render_quality();
       spdlog::info("render quality: {}", quality_name(static_cast<unsigned>(r.render_quality())));
       break;
@@ -308,25 +307,25 @@ void toggle_panel(Shell& app, Platform& platform, Clock::time_point t0) {
 // quit stay queued and a size change seen before it is not applied.
 template <class Shell, class Platform>
 bool handle_events(Shell& app, Platform& platform, Clock::time_point t0) {
-  sdl::Event event;
+  SDL_Event event;
   while (platform.poll_event(event)) {
     app.dev_ui.process_event(event);
     switch (event.type) {
-      case sdl::EventType::Quit:
+      case SDL_EVENT_QUIT:
         return false;
-      case sdl::EventType::WindowPixelSizeChanged:
+      case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
         app.resize_pending = true;
-        app.pending_width = event.width;
-        app.pending_height = event.height;
+        app.pending_width = event.window.data1;
+        app.pending_height = event.window.data2;
         break;
-      case sdl::EventType::KeyDown:
-        if (event.scancode == sdl::scancode::F12) {
+      case SDL_EVENT_KEY_DOWN:
+        if (event.key.scancode == SDL_SCANCODE_F12) {
           app.capture_requested = true;
           spdlog::info("F12: queued back-buffer capture (last {} frames)", kCaptureFrames);
-        } else if (event.scancode == sdl::scancode::Escape) {
+        } else if (event.key.scancode == SDL_SCANCODE_ESCAPE) {
           toggle_panel(app, platform, t0);
         } else if (!app.dev_ui.wants_keyboard()) {
-          handle_key_down(app, platform, event, t0);
+          handle_key_down(app, platform, event.key, t0);
         }
         break;
       default:

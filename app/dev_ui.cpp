@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl3.h>
 
 #include "app/dev_ui_panel.h"
-#include "app/dev_ui_platform.h"
 #include "app/env.h"
 #include "render/gl.h"
 #include "render/renderer.h"
@@ -18,7 +19,7 @@ namespace {
 // destroy the first one's.
 bool g_panel_alive = false;
 
-void configure_context(sdl::Window* window) {
+void configure_context(SDL_Window* window) {
   ImGuiIO& io = ImGui::GetIO();
   // Cursor visibility belongs to the main loop.
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
@@ -28,12 +29,12 @@ void configure_context(sdl::Window* window) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
-  detail::configure_dev_ui_scale(sdl::get_window_pixel_density(window));
+  detail::configure_dev_ui_scale(window != nullptr ? SDL_GetWindowPixelDensity(window) : 1.0f);
 }
 
 }  // namespace
 
-DevUi::DevUi(sdl::Window* window_in, sdl::GLContext context) : window(window_in) {
+DevUi::DevUi(SDL_Window* window_in, SDL_GLContext context) : window(window_in) {
   if (g_panel_alive) {
     throw std::runtime_error("dev ui: only one developer panel may exist");
   }
@@ -44,9 +45,9 @@ DevUi::DevUi(sdl::Window* window_in, sdl::GLContext context) : window(window_in)
     configure_context(window);
     // Either back-end failing leaves null function pointers behind: every
     // later frame would call through them.
-    platform_up_ = detail::dev_ui_platform_init(window, context);
+    platform_up_ = ImGui_ImplSDL3_InitForOpenGL(window, context);
     if (!platform_up_) {
-      throw std::runtime_error("dev ui: ImGui SDL2 back-end failed to initialise");
+      throw std::runtime_error("dev ui: ImGui SDL3 back-end failed to initialise");
     }
     renderer_up_ = ImGui_ImplOpenGL3_Init("#version 450 core");
     if (!renderer_up_) {
@@ -54,7 +55,7 @@ DevUi::DevUi(sdl::Window* window_in, sdl::GLContext context) : window(window_in)
     }
   } catch (...) {
     if (platform_up_) {
-      detail::dev_ui_platform_shutdown();
+      ImGui_ImplSDL3_Shutdown();
     }
     ImGui::DestroyContext();
     g_panel_alive = false;
@@ -68,15 +69,13 @@ DevUi::~DevUi() {
     ImGui_ImplOpenGL3_Shutdown();
   }
   if (platform_up_) {
-    detail::dev_ui_platform_shutdown();
+    ImGui_ImplSDL3_Shutdown();
   }
   ImGui::DestroyContext();
   g_panel_alive = false;
 }
 
-bool DevUi::process_event(const sdl::Event& event) {
-  return detail::dev_ui_platform_process_event(event);
-}
+bool DevUi::process_event(const SDL_Event& event) { return ImGui_ImplSDL3_ProcessEvent(&event); }
 
 bool DevUi::wants_keyboard() const { return ImGui::GetIO().WantCaptureKeyboard; }
 
@@ -84,7 +83,7 @@ bool DevUi::wants_mouse() const { return ImGui::GetIO().WantCaptureMouse; }
 
 void DevUi::new_frame() {
   ImGui_ImplOpenGL3_NewFrame();
-  detail::dev_ui_platform_new_frame();
+  ImGui_ImplSDL3_NewFrame();
   ImGui::NewFrame();
 }
 

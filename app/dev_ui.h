@@ -21,7 +21,8 @@
 // There is one panel per process (the library context is process-wide); a
 // second one throws.
 
-#include "app/sdl_layer.h"
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_video.h>
 
 namespace zelvo {
 
@@ -32,7 +33,7 @@ class DevUi {
  public:
   // Throws std::runtime_error when a back-end cannot start or another panel
   // exists. Starts visible when ZELVO_DEV_UI is on.
-  DevUi(sdl::Window* window, sdl::GLContext context);
+  DevUi(SDL_Window* window, SDL_GLContext context);
   ~DevUi();
   DevUi(const DevUi&) = delete;
   DevUi& operator=(const DevUi&) = delete;
@@ -41,7 +42,7 @@ class DevUi {
 
   // Hands the event to the platform back-end; returns its answer (the main
   // loop ignores it and asks wants_keyboard() instead).
-  bool process_event(const sdl::Event& event);
+  bool process_event(const SDL_Event& event);
   // A widget holds the keyboard this frame: game keys other than F12 and
   // Escape must not act.
   bool wants_keyboard() const;
@@ -55,7 +56,7 @@ class DevUi {
   // Ends the library frame and draws it into the bound framebuffer.
   void render();
 
-  sdl::Window* window = nullptr;  // not owned; may be null (no display tab)
+  SDL_Window* window = nullptr;  // not owned; may be null (no display tab)
   bool visible = false;           // Escape flips it, the close box clears it
   bool show_demo = false;         // the library's demo window, shown with the panel
 

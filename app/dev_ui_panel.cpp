@@ -106,7 +106,7 @@ void configure_dev_ui_scale(float pixel_density) {
   io.Fonts->AddFontDefault(&config);
   // Layout stays in window coordinates; the back-end's framebuffer scale
   // turns them into pixels.
-  io.FontGlobalScale = 1.0f / scale;
+  ImGui::GetStyle().FontScaleMain = 1.0f / scale;
 }
 
 }  // namespace zelvo::detail

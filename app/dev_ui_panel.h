@@ -2,8 +2,7 @@
 // The developer panel's window and tabs, written once for any renderer type
 // that offers the Renderer's developer surface (modes, toggles, grade, light
 // statistics, render resolution), so that tests can drive the very same code
-// with a small stand-in. Needs a current ImGui context; touches neither GL nor
-// SDL headers (window changes go through the SDL layer).
+// with a small stand-in. Needs a current ImGui context; touches no GL.
 
 #include <array>
 #include <cstdint>
@@ -12,10 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_video.h>
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
-#include "app/sdl_layer.h"
 #include "sim/game_simulation.h"
 #include "sim/records.h"
 
@@ -88,14 +88,14 @@ void gpu_timing_rows(const std::vector<std::pair<std::string, double>>& rows);
 void configure_dev_ui_scale(float pixel_density);
 
 template <class R>
-void apply_resolution_preset(R& renderer, sdl::Window* window, const ResolutionPreset& preset,
+void apply_resolution_preset(R& renderer, SDL_Window* window, const ResolutionPreset& preset,
                              bool fullscreen) {
   renderer.set_render_resolution(preset.width, preset.height);
   // In fullscreen the window keeps the display's size; only the render
   // resolution follows the preset.
-  if (!fullscreen && !sdl::set_window_size(window, preset.width, preset.height)) {
+  if (!fullscreen && !SDL_SetWindowSize(window, preset.width, preset.height)) {
     spdlog::warn("SDL_SetWindowSize({}, {}) failed: {}", preset.width, preset.height,
-                 sdl::get_error());
+                 SDL_GetError());
   }
 }
 
@@ -190,7 +190,7 @@ void draw_render_tab(R& renderer, GameSimulation& sim, bool& show_demo) {
 }
 
 template <class R>
-void draw_display_tab(R& renderer, sdl::Window* window) {
+void draw_display_tab(R& renderer, SDL_Window* window) {
   if (window == nullptr) {
     ImGui::TextUnformatted("(window handle unavailable)");
     return;
@@ -199,8 +199,8 @@ void draw_display_tab(R& renderer, sdl::Window* window) {
   const int render_h = renderer.render_height();
   int window_w = 0;
   int window_h = 0;
-  sdl::get_window_size(window, &window_w, &window_h);
-  const bool fullscreen = (sdl::get_window_flags(window) & sdl::kWindowFullscreen) != 0;
+  SDL_GetWindowSize(window, &window_w, &window_h);
+  const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 
   ImGui::Text("Render: %d x %d", render_w, render_h);
   ImGui::Text("Window: %d x %d%s", window_w, window_h, fullscreen ? "  (fullscreen)" : "");
@@ -222,9 +222,9 @@ void draw_display_tab(R& renderer, sdl::Window* window) {
   ImGui::Separator();
   bool want_fullscreen = fullscreen;
   if (ImGui::Checkbox("Fullscreen (desktop)", &want_fullscreen) &&
-      !sdl::set_window_fullscreen(window, want_fullscreen)) {
+      !SDL_SetWindowFullscreen(window, want_fullscreen)) {
     spdlog::warn("SDL_SetWindowFullscreen({}) failed: {}", want_fullscreen ? "true" : "false",
-                 sdl::get_error());
+                 SDL_GetError());
   }
 }
 
@@ -232,7 +232,7 @@ void draw_display_tab(R& renderer, sdl::Window* window) {
 // light statistics, then (while visible) the "Dev" window and the demo.
 template <class R>
 void draw_panel(R& renderer, GameSimulation& sim, bool& visible, bool& show_demo,
-                sdl::Window* window) {
+                SDL_Window* window) {
   renderer.set_capture_cluster_stats(visible);
   if (!visible) {
     return;
@@ -241,7 +241,7 @@ void draw_panel(R& renderer, GameSimulation& sim, bool& visible, bool& show_demo
   const bool open = ImGui::Begin("Dev", &visible);
   // Tab is the weapon key: no widget may be a tab stop, or a focused panel
   // turns Tab into "edit the next slider as text" and swallows the keys.
-  ImGui::PushAllowKeyboardFocus(false);
+  ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
   if (open && ImGui::BeginTabBar("dev_tabs")) {
     if (ImGui::BeginTabItem("Render")) {
       draw_render_tab(renderer, sim, show_demo);
@@ -253,12 +253,12 @@ void draw_panel(R& renderer, GameSimulation& sim, bool& visible, bool& show_demo
     }
     ImGui::EndTabBar();
   }
-  ImGui::PopAllowKeyboardFocus();
+  ImGui::PopItemFlag();
   ImGui::End();
   if (show_demo) {
-    ImGui::PushAllowKeyboardFocus(false);
+    ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);
     ImGui::ShowDemoWindow(&show_demo);
-    ImGui::PopAllowKeyboardFocus();
+    ImGui::PopItemFlag();
   }
 }
 

@@ -44,13 +44,6 @@ std::string capture_prefix() {
   return "capture_" + std::to_string(static_cast<long long>(std::time(nullptr)));
 }
 
-void FrameRing::copy_back_buffer(sdl::Window* window) {
-  int w = 0;
-  int h = 0;
-  sdl::get_window_size_in_pixels(window, &w, &h);
-  copy_back_buffer(w, h);
-}
-
 void FrameRing::copy_back_buffer(std::int32_t pixel_width, std::int32_t pixel_height) {
   if (pixel_width <= 0 || pixel_height <= 0) {
     return;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/sdl_layer.h"
 #include "render/gl_objects.h"
 
 namespace zelvo {
@@ -21,9 +20,9 @@ struct FrameRing {
   std::size_t next = 0;   // slot the next copy writes
   std::size_t count = 0;  // slots holding a frame
 
-  // Copies the window's back buffer into the next slot; a new pixel size
-  // throws the held frames away first. Does nothing for an empty window.
-  void copy_back_buffer(sdl::Window* window);
+  // Copies the window's back buffer (the given size in pixels) into the next
+  // slot; a new pixel size throws the held frames away first. Does nothing
+  // for an empty window.
   void copy_back_buffer(std::int32_t pixel_width, std::int32_t pixel_height);
 
   // Writes the held frames, oldest first, as dir/prefix_<i>.png.

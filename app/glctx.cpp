@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>
 
 #include "app/env.h"
@@ -68,35 +69,35 @@ std::vector<RequestedGlAttr>& requested_gl_attrs() {
   return attrs;
 }
 
-void set_gl_attr(sdl::GlAttr attribute, int value, const char* name) {
-  if (!sdl::gl_set_attribute(attribute, value)) {
+void set_gl_attr(SDL_GLAttr attribute, int value, const char* name) {
+  if (!SDL_GL_SetAttribute(attribute, value)) {
     throw std::runtime_error(std::string("SDL_GL_SetAttribute(") + name +
-                             ") failed: " + sdl::get_error());
+                             ") failed: " + SDL_GetError());
   }
   requested_gl_attrs().push_back({attribute, name, value});
 }
 
-sdl::GLContext sdl_current_gl_context() noexcept { return sdl::gl_get_current_context(); }
+SDL_GLContext sdl_current_gl_context() noexcept { return SDL_GL_GetCurrentContext(); }
 
 void throw_create_failed(const char* kind) {
   throw std::runtime_error(std::string("glCreate failed for ") + kind);
 }
 
-GlContextHandle make_glctx(sdl::Window* window) {
-  sdl::GLContext raw = sdl::gl_create_context(window);
+GlContextHandle make_glctx(SDL_Window* window) {
+  SDL_GLContext raw = SDL_GL_CreateContext(window);
   if (raw == nullptr) {
-    throw std::runtime_error(std::string("SDL_GL_CreateContext failed: ") + sdl::get_error());
+    throw std::runtime_error(std::string("SDL_GL_CreateContext failed: ") + SDL_GetError());
   }
-  if (!sdl::gl_make_current(window, raw)) {
-    const std::string error = sdl::get_error();
-    sdl::gl_destroy_context(raw);
+  if (!SDL_GL_MakeCurrent(window, raw)) {
+    const std::string error = SDL_GetError();
+    SDL_GL_DestroyContext(raw);
     throw std::runtime_error("SDL_GL_MakeCurrent failed: " + error);
   }
   // From here on the handle destroys the context if anything below throws.
   GlContextHandle context(raw);
   g_current_ctx_fn = &sdl_current_gl_context;
 
-  const int version = gladLoadGL(reinterpret_cast<GLADloadfunc>(&sdl::gl_get_proc_address));
+  const int version = gladLoadGL(reinterpret_cast<GLADloadfunc>(&SDL_GL_GetProcAddress));
   if (version == 0) {
     throw std::runtime_error("gladLoadGL failed");
   }
@@ -108,23 +109,22 @@ GlContextHandle make_glctx(sdl::Window* window) {
     install_gl_debug_callback();
   }
   const int interval = env_switch("ZELVO_VSYNC_OFF") ? 0 : 1;
-  if (!sdl::gl_set_swap_interval(interval)) {
-    spdlog::warn("SDL_GL_SetSwapInterval({}) failed: {}", interval, sdl::get_error());
+  if (!SDL_GL_SetSwapInterval(interval)) {
+    spdlog::warn("SDL_GL_SetSwapInterval({}) failed: {}", interval, SDL_GetError());
   }
   return context;
 }
 
-void dump_gl_diagnostics(sdl::Window* window) {
+void dump_gl_diagnostics(SDL_Window* window) {
   spdlog::info("--- diagnostics ---");
-  const int v = sdl::get_version();
-  const auto compiled = sdl::compiled_version();
+  const int v = SDL_GetVersion();
   spdlog::info("SDL: platform='{}' driver='{}' runtime={}.{}.{} compiled={}.{}.{}",
-               or_null(sdl::get_platform()), or_null(sdl::get_current_video_driver()),
-               v / 1000000, (v / 1000) % 1000, v % 1000, compiled.major, compiled.minor,
-               compiled.micro);
+               or_null(SDL_GetPlatform()), or_null(SDL_GetCurrentVideoDriver()),
+               v / 1000000, (v / 1000) % 1000, v % 1000, SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
+               SDL_MICRO_VERSION);
   int pw = 0;
   int ph = 0;
-  sdl::get_window_size_in_pixels(window, &pw, &ph);
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
   spdlog::info("SDL window: size_in_pixels={}x{}", pw, ph);
   spdlog::info("GL strings: vendor='{}' renderer='{}' version='{}' glsl='{}'",
                or_null(glGetString(GL_VENDOR)), or_null(glGetString(GL_RENDERER)),
@@ -136,14 +136,14 @@ void dump_gl_diagnostics(sdl::Window* window) {
                GLAD_GL_EXT_framebuffer_sRGB ? 1 : 0, GLAD_GL_KHR_debug ? 1 : 0);
   for (const RequestedGlAttr& attr : requested_gl_attrs()) {
     int granted = -1;
-    if (sdl::gl_get_attribute(attr.attribute, &granted)) {
+    if (SDL_GL_GetAttribute(attr.attribute, &granted)) {
       const bool mismatch = granted != attr.value;
       spdlog::log(mismatch ? spdlog::level::warn : spdlog::level::info,
                   "SDL_GL_{}: requested={} granted={}{}", attr.name, attr.value, granted,
                   mismatch ? " [MISMATCH]" : "");
     } else {
       spdlog::warn("SDL_GL_{}: requested={} SDL_GL_GetAttribute failed: {}", attr.name,
-                   attr.value, sdl::get_error());
+                   attr.value, SDL_GetError());
     }
   }
   GLint sample_buffers = 0;

@@ -8,12 +8,12 @@
 
 #include <spdlog/common.h>
 
-#include "app/sdl_layer.h"
+#include <SDL3/SDL_video.h>
 
 namespace zelvo::detail {
 
 struct RequestedGlAttr {
-  sdl::GlAttr attribute;
+  SDL_GLAttr attribute;
   const char* name;  // static string literal, e.g. "DEPTH_SIZE"
   int value;
 };
@@ -22,13 +22,13 @@ struct RequestedGlAttr {
 std::vector<RequestedGlAttr>& requested_gl_attrs();
 
 // Requests an attribute and remembers it; throws when SDL refuses.
-void set_gl_attr(sdl::GlAttr attribute, int value, const char* name);
+void set_gl_attr(SDL_GLAttr attribute, int value, const char* name);
 
 // Owns one SDL GL context; destroying it destroys the context.
 class GlContextHandle {
  public:
   GlContextHandle() = default;
-  explicit GlContextHandle(sdl::GLContext context) noexcept : context_(context) {}
+  explicit GlContextHandle(SDL_GLContext context) noexcept : context_(context) {}
   GlContextHandle(GlContextHandle&& other) noexcept
       : context_(std::exchange(other.context_, nullptr)) {}
   GlContextHandle& operator=(GlContextHandle&& other) noexcept {
@@ -44,25 +44,25 @@ class GlContextHandle {
 
   void reset() noexcept {
     if (context_ != nullptr) {
-      sdl::gl_destroy_context(context_);
+      SDL_GL_DestroyContext(context_);
       context_ = nullptr;
     }
   }
-  sdl::GLContext get() const noexcept { return context_; }
+  SDL_GLContext get() const noexcept { return context_; }
   explicit operator bool() const noexcept { return context_ != nullptr; }
 
  private:
-  sdl::GLContext context_ = nullptr;
+  SDL_GLContext context_ = nullptr;
 };
 
-GlContextHandle make_glctx(sdl::Window* window);
-void dump_gl_diagnostics(sdl::Window* window);
+GlContextHandle make_glctx(SDL_Window* window);
+void dump_gl_diagnostics(SDL_Window* window);
 void verify_gl_context();
 void install_gl_debug_callback();
-sdl::GLContext sdl_current_gl_context() noexcept;
+SDL_GLContext sdl_current_gl_context() noexcept;
 
 // Which context is current; null until make_glctx publishes it.
-using CurrentContextFn = sdl::GLContext (*)();
+using CurrentContextFn = SDL_GLContext (*)();
 extern CurrentContextFn g_current_ctx_fn;
 
 [[noreturn]] void throw_create_failed(const char* kind);

@@ -2,18 +2,20 @@
 
 #include <cmath>
 
+#include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_mouse.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace zelvo {
 namespace {
 
-bool key_down(const InputDevices& d, int scancode) {
-  return d.keys != nullptr && scancode >= 0 && scancode < d.key_count && d.keys[scancode] != 0;
+bool key_down(const InputDevices& d, SDL_Scancode scancode) {
+  return d.keys != nullptr && scancode >= 0 && scancode < d.key_count && d.keys[scancode];
 }
 
-bool list_held(const InputDevices& d, const std::vector<int>& list) {
-  for (const int scancode : list) {
+bool list_held(const InputDevices& d, const std::vector<SDL_Scancode>& list) {
+  for (const SDL_Scancode scancode : list) {
     if (key_down(d, scancode)) {
       return true;
     }
@@ -21,7 +23,7 @@ bool list_held(const InputDevices& d, const std::vector<int>& list) {
   return false;
 }
 
-float key_value(const InputDevices& d, int scancode) { return key_down(d, scancode) ? 1.0f : 0.0f; }
+float key_value(const InputDevices& d, SDL_Scancode scancode) { return key_down(d, scancode) ? 1.0f : 0.0f; }
 
 // The chase camera the aim ray is cast from. It stays fixed whatever camera
 // the renderer shows, so aiming feels the same in every view.
@@ -32,18 +34,17 @@ constexpr glm::vec3 kAimUp{0.0f, 0.0f, -1.0f};
 }  // namespace
 
 InputMap InputMap::defaults() {
-  namespace sc = sdl::scancode;
   InputMap map;
-  map.slots[kForward] = {sc::W, sc::Up};
-  map.slots[kBack] = {sc::S, sc::Down};
-  map.slots[kLeft] = {sc::A, sc::Left};
-  map.slots[kRight] = {sc::D, sc::Right};
-  map.slots[kFire] = {sc::Space, sc::LCtrl, sc::LShift};
-  map.slots[kPause] = {sc::Escape};
-  map.slots[kCycleWeapon] = {sc::Tab};
-  map.slots[kBomb] = {sc::X, sc::Q};
-  map.slots[kRestart] = {sc::R};
-  map.slots[kDash] = {sc::F};
+  map.slots[kForward] = {SDL_SCANCODE_W, SDL_SCANCODE_UP};
+  map.slots[kBack] = {SDL_SCANCODE_S, SDL_SCANCODE_DOWN};
+  map.slots[kLeft] = {SDL_SCANCODE_A, SDL_SCANCODE_LEFT};
+  map.slots[kRight] = {SDL_SCANCODE_D, SDL_SCANCODE_RIGHT};
+  map.slots[kFire] = {SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT};
+  map.slots[kPause] = {SDL_SCANCODE_ESCAPE};
+  map.slots[kCycleWeapon] = {SDL_SCANCODE_TAB};
+  map.slots[kBomb] = {SDL_SCANCODE_X, SDL_SCANCODE_Q};
+  map.slots[kRestart] = {SDL_SCANCODE_R};
+  map.slots[kDash] = {SDL_SCANCODE_F};
   return map;
 }
 
@@ -105,7 +106,6 @@ bool mouse_aim_point(float x, float y, int window_width, int window_height, floa
 CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMap& map,
                                             bool force_forward, bool force_boost,
                                             glm::vec3 default_aim, float render_aspect) {
-  namespace sc = sdl::scancode;
   // Exact comparison on purpose: any change, or a NaN, counts as movement.
   const bool moved = !(d.mouse_x == last_mouse.x) || !(d.mouse_y == last_mouse.y);
   last_mouse = {d.mouse_x, d.mouse_y};
@@ -113,8 +113,8 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
   CookedInput out;
   out.aim_point = default_aim;
 
-  float sx = key_value(d, sc::D) - key_value(d, sc::A);
-  float sy = key_value(d, sc::W) - key_value(d, sc::S);
+  float sx = key_value(d, SDL_SCANCODE_D) - key_value(d, SDL_SCANCODE_A);
+  float sy = key_value(d, SDL_SCANCODE_W) - key_value(d, SDL_SCANCODE_S);
   const float len = std::sqrt(sx * sx + sy * sy);
   if (len > 1.0f) {
     sx /= len;
@@ -123,8 +123,8 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
   out.input.move_x = sx;
   out.input.move_y = force_forward ? 1.0f : sy;
 
-  const float ax = key_value(d, sc::Right) - key_value(d, sc::Left);
-  const float ay = key_value(d, sc::Up) - key_value(d, sc::Down);
+  const float ax = key_value(d, SDL_SCANCODE_RIGHT) - key_value(d, SDL_SCANCODE_LEFT);
+  const float ay = key_value(d, SDL_SCANCODE_UP) - key_value(d, SDL_SCANCODE_DOWN);
   if (ax != 0.0f || ay != 0.0f) {
     // 0 - ax rather than -ax: with no horizontal arrow the zero stays positive,
     // so Down alone reads +pi.
@@ -145,7 +145,7 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
   }
 
   out.fire = list_held(d, map.slots[InputMap::kFire]) ||
-             (d.mouse_buttons & sdl::button_mask(sdl::kButtonLeft)) != 0;
+             (d.mouse_buttons & SDL_BUTTON_LMASK) != 0;
   const bool bomb_now = list_held(d, map.slots[InputMap::kBomb]);
   out.bomb = bomb_now && !bomb_held;
   bomb_held = bomb_now;
@@ -153,12 +153,15 @@ CookedInput PlayerInputCooker::cook_devices(const InputDevices& d, const InputMa
   return out;
 }
 
-CookedInput PlayerInputCooker::cook(sdl::Window* window, const InputMap& map, bool force_forward,
+CookedInput PlayerInputCooker::cook(SDL_Window* window, const InputMap& map, bool force_forward,
                                     bool force_boost, glm::vec3 default_aim, float render_aspect) {
   InputDevices d;
-  d.keys = sdl::get_keyboard_state(&d.key_count);
-  d.mouse_buttons = sdl::get_mouse_state(&d.mouse_x, &d.mouse_y);
-  sdl::get_window_size(window, &d.window_width, &d.window_height);
+  d.keys = SDL_GetKeyboardState(&d.key_count);
+  d.mouse_buttons = SDL_GetMouseState(&d.mouse_x, &d.mouse_y);
+  if (!SDL_GetWindowSize(window, &d.window_width, &d.window_height)) {
+    d.window_width = 0;
+    d.window_height = 0;
+  }
   return cook_devices(d, map, force_forward, force_boost, default_aim, render_aspect);
 }
 

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <SDL3/SDL_scancode.h>
+#include <SDL3/SDL_video.h>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "app/sdl_layer.h"
 #include "sim/tick_inputs.h"
 
 namespace zelvo {
@@ -21,7 +22,7 @@ struct InputMap {
     kForward, kBack, kLeft, kRight, kFire, kPause, kCycleWeapon, kBomb, kRestart, kDash,
     kSlotCount,
   };
-  std::array<std::vector<int>, kSlotCount> slots;
+  std::array<std::vector<SDL_Scancode>, kSlotCount> slots;
 
   static InputMap defaults();
 };
@@ -35,7 +36,7 @@ struct CookedInput {
 
 // One frame's device state, as the cooker reads it.
 struct InputDevices {
-  const std::uint8_t* keys = nullptr;  // indexed by scancode
+  const bool* keys = nullptr;  // indexed by scancode
   int key_count = 0;
   float mouse_x = 0.0f;  // window coordinates
   float mouse_y = 0.0f;
@@ -53,7 +54,7 @@ struct PlayerInputCooker {
   bool bomb_held = false;
 
   // Reads the devices through SDL and cooks them.
-  CookedInput cook(sdl::Window* window, const InputMap& map, bool force_forward, bool force_boost,
+  CookedInput cook(SDL_Window* window, const InputMap& map, bool force_forward, bool force_boost,
                    glm::vec3 default_aim, float render_aspect = kDefaultRenderAspect);
 
   // The same, from a device snapshot (what the tests drive).

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <exception>
 
+#include <SDL3/SDL.h>
+// The main glue: on Windows it supplies the real entry point and calls main
+// through SDL_RunApp; elsewhere it only declares.
+#include <SDL3/SDL_main.h>
 #include <spdlog/spdlog.h>
 
 #include "app/app.h"
 #include "app/env.h"
-#include "app/sdl_layer.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ namespace {
 // the text then still reaches standard error.
 void report_fatal(const char* message) {
   const bool qa = zelvo::env_switch("ZELVO_QA");
-  if (qa || !zelvo::sdl::show_error_message_box("Zelvo: fatal error", message, nullptr)) {
+  if (qa || !SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Zelvo: fatal error", message, nullptr)) {
     std::fprintf(stderr, "\n=== zelvo fatal error ===\n%s\n=========================\n", message);
     std::fflush(stderr);
   }
@@ -26,12 +29,7 @@ void report_fatal(const char* message) {
 
 }  // namespace
 
-#ifdef _WIN32
-// SDL's main glue provides WinMain and calls this.
-extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
-#else
 int main(int /*argc*/, char** /*argv*/) {
-#endif
   zelvo::apply_log_level_from_env();
   spdlog::info("zelvo starting");
   try {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include <SDL3/SDL_filesystem.h>
 #include <spdlog/spdlog.h>
 
-#include "app/sdl_layer.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <cerrno>
@@ -21,7 +21,17 @@
 namespace zelvo {
 namespace detail {
 
-BasePathFn g_asset_base_path_fn = &sdl::base_path;
+namespace {
+
+// SDL keeps the string; empty when the platform cannot tell.
+std::string sdl_base_path() {
+  const char* path = SDL_GetBasePath();
+  return path != nullptr ? std::string(path) : std::string();
+}
+
+}  // namespace
+
+BasePathFn g_asset_base_path_fn = &sdl_base_path;
 
 #ifdef ZELVO_POSIX_FILES
 bool read_regular_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {

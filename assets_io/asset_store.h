@@ -68,7 +68,7 @@ namespace detail {
 bool read_regular_file(const std::filesystem::path& path, std::vector<std::uint8_t>& out);
 
 // The program's directory as the store asks for it; tests swap it to point
-// the store at a directory of their own. Defaults to the SDL layer's.
+// the store at a directory of their own. Defaults to SDL's base path.
 using BasePathFn = std::string (*)();
 extern BasePathFn g_asset_base_path_fn;
 

@@ -65,7 +65,7 @@ struct NoGlRenderer {
 
 struct NoPanel {
   bool visible = false;
-  void process_event(const zelvo::sdl::Event&) {}
+  void process_event(const SDL_Event&) {}
   bool wants_keyboard() const { return false; }
   void new_frame() {}
   void draw(NoGlRenderer&, zelvo::GameSimulation&) {}
@@ -78,13 +78,13 @@ using Shell = zelvo::test::FlowShell<NoPanel, NoGlRenderer>;
 // queue; the cooker runs on a real key snapshot.
 struct Platform {
   Clock::time_point time{};
-  std::uint8_t keys[zelvo::sdl::scancode::Count] = {};
+  bool keys[SDL_SCANCODE_COUNT] = {};
 
   Clock::time_point now() {
     time += std::chrono::microseconds(16667);
     return time;
   }
-  bool poll_event(zelvo::sdl::Event&) { return false; }
+  bool poll_event(SDL_Event&) { return false; }
   void show_cursor() {}
   void hide_cursor() {}
   void set_window_title(const char*) {}
@@ -92,7 +92,7 @@ struct Platform {
                           bool fb, glm::vec3 aim, float aspect) {
     zelvo::InputDevices devices;
     devices.keys = keys;
-    devices.key_count = zelvo::sdl::scancode::Count;
+    devices.key_count = SDL_SCANCODE_COUNT;
     devices.mouse_x = 700.0f;
     devices.mouse_y = 300.0f;
     devices.window_width = 1280;
@@ -114,9 +114,9 @@ void BM_PlayingFrameCpu(benchmark::State& state) {
   app.mode = zelvo::AppMode::Playing;
   app.cursor_hidden = true;
   Platform platform;
-  platform.keys[zelvo::sdl::scancode::Space] = 1;
-  platform.keys[zelvo::sdl::scancode::W] = 1;
-  platform.keys[zelvo::sdl::scancode::A] = 1;
+  platform.keys[SDL_SCANCODE_SPACE] = true;
+  platform.keys[SDL_SCANCODE_W] = true;
+  platform.keys[SDL_SCANCODE_A] = true;
   app.sim.rng.seed(99u);
   app.sim.reset();
   app.sim.lives = 1000000;  // the load must not end the run

@@ -6,7 +6,11 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
-  libsdl2-dev libimgui-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev
+  libspdlog-dev libfmt-dev libglm-dev libstb-dev
+  # SDL3 is built from third_party/ against the headers of what it loads at
+  # run time (X11, Wayland, GL/EGL); it carries its own Wayland protocol files.
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev libxtst-dev
+  libwayland-dev libxkbcommon-dev libdecor-0-dev libegl-dev
   python3 python3-glad
   fonts-jetbrains-mono
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -84,11 +84,11 @@ struct FakeDevUi {
   Trace* trace = nullptr;
   bool visible = false;
   bool keyboard = false;
-  std::vector<sdl::EventType> seen;
+  std::vector<Uint32> seen;
   // Stands in for a panel that fails after the profiler went current.
   profile::FrameProfiler* make_current = nullptr;
 
-  void process_event(const sdl::Event& e) { seen.push_back(e.type); }
+  void process_event(const SDL_Event& e) { seen.push_back(e.type); }
   bool wants_keyboard() const { return keyboard; }
   void new_frame() {
     if (make_current != nullptr) profile::FrameProfiler::current() = make_current;
@@ -109,7 +109,7 @@ struct FakePlatform {
   Trace* trace = nullptr;
   Clock::time_point time{};
   Clock::duration step{};  // added after every reading
-  std::deque<sdl::Event> queue;
+  std::deque<SDL_Event> queue;
   std::vector<std::string> cursor;
   std::vector<std::string> titles;
   std::vector<std::uint64_t> saved;
@@ -126,7 +126,7 @@ struct FakePlatform {
     time += step;
     return t;
   }
-  bool poll_event(sdl::Event& e) {
+  bool poll_event(SDL_Event& e) {
     if (queue.empty()) return false;
     e = queue.front();
     queue.pop_front();
@@ -159,26 +159,29 @@ struct FakePlatform {
   }
 };
 
-sdl::Event key(std::int32_t keycode, int scancode = 0, std::uint16_t mod = 0) {
-  sdl::Event e;
-  e.type = sdl::EventType::KeyDown;
-  e.keycode = keycode;
-  e.scancode = scancode;
-  e.mod = mod;
+SDL_Event key(SDL_Keycode keycode, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
+              SDL_Keymod mod = SDL_KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_KEY_DOWN;
+  e.key.type = SDL_EVENT_KEY_DOWN;
+  e.key.down = true;
+  e.key.key = keycode;
+  e.key.scancode = scancode;
+  e.key.mod = mod;
   return e;
 }
-sdl::Event escape() { return key(sdl::keycode::Escape, sdl::scancode::Escape); }
-sdl::Event f12() { return key(sdl::keycode::F12, sdl::scancode::F12); }
-sdl::Event quit() {
-  sdl::Event e;
-  e.type = sdl::EventType::Quit;
+SDL_Event escape() { return key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }
+SDL_Event f12() { return key(SDLK_F12, SDL_SCANCODE_F12); }
+SDL_Event quit() {
+  SDL_Event e{};
+  e.type = SDL_EVENT_QUIT;
   return e;
 }
-sdl::Event resize(int w, int h) {
-  sdl::Event e;
-  e.type = sdl::EventType::WindowPixelSizeChanged;
-  e.width = w;
-  e.height = h;
+SDL_Event resize(int w, int h) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED;
+  e.window.data1 = w;
+  e.window.data2 = h;
   return e;
 }
 
@@ -189,8 +192,8 @@ class AppFlow : public ::testing::Test {
     platform.time = t0 + std::chrono::duration_cast<Clock::duration>(
                              std::chrono::duration<double>(seconds));
   }
-  bool drain(std::initializer_list<sdl::Event> events) {
-    for (const sdl::Event& e : events) platform.queue.push_back(e);
+  bool drain(std::initializer_list<SDL_Event> events) {
+    for (const SDL_Event& e : events) platform.queue.push_back(e);
     return handle_events(app, platform, t0);
   }
   std::vector<std::string> info_lines() const {
@@ -209,29 +212,28 @@ class AppFlow : public ::testing::Test {
 
 TEST_F(AppFlow, RendererAndWeaponKeysLogTheStateReadBack) {
   struct Case {
-    std::int32_t keycode;
-    std::uint16_t mod;
+    SDL_Keycode keycode;
+    SDL_Keymod mod;
     const char* line;
   };
-  namespace kc = sdl::keycode;
   // From the renderer's start-up settings, one press each.
   const Case cases[] = {
-      {kc::B, 0, "bloom: off"},
-      {kc::B, sdl::kModLShift, "bloom: off"},  // Shift is only read by O
-      {kc::C, 0, "clouds off"},
-      {kc::E, 0, "earth off"},
-      {kc::G, 0, "grid off"},
-      {kc::H, 0, "haze off"},
-      {kc::K, 0, "stars off"},
-      {kc::L, 0, "lighting full"},
-      {kc::O, 0, "ao off"},
-      {kc::O, sdl::kModLCtrl, "ao off"},
-      {kc::O, sdl::kModLShift, "ao view: depth_mask"},
-      {kc::O, sdl::kModRShift | sdl::kModLAlt, "ao view: depth_mask"},
-      {kc::T, 0, "tonemap: reinhard"},
-      {kc::V, 0, "view: ship-eye"},
-      {kc::F4, 0, "render quality: low"},
-      {kc::Tab, 0, "weapon: beam"},
+      {SDLK_B, 0, "bloom: off"},
+      {SDLK_B, SDL_KMOD_LSHIFT, "bloom: off"},  // Shift is only read by O
+      {SDLK_C, 0, "clouds off"},
+      {SDLK_E, 0, "earth off"},
+      {SDLK_G, 0, "grid off"},
+      {SDLK_H, 0, "haze off"},
+      {SDLK_K, 0, "stars off"},
+      {SDLK_L, 0, "lighting full"},
+      {SDLK_O, 0, "ao off"},
+      {SDLK_O, SDL_KMOD_LCTRL, "ao off"},
+      {SDLK_O, SDL_KMOD_LSHIFT, "ao view: depth_mask"},
+      {SDLK_O, SDL_KMOD_RSHIFT | SDL_KMOD_LALT, "ao view: depth_mask"},
+      {SDLK_T, 0, "tonemap: reinhard"},
+      {SDLK_V, 0, "view: ship-eye"},
+      {SDLK_F4, 0, "render quality: low"},
+      {SDLK_TAB, 0, "weapon: beam"},
   };
   for (const AppMode mode : {AppMode::Title, AppMode::Playing, AppMode::RunOver}) {
     for (const Case& c : cases) {
@@ -240,11 +242,11 @@ TEST_F(AppFlow, RendererAndWeaponKeysLogTheStateReadBack) {
       app.sim.fire_cooldown = 0.4f;
       app.mode = mode;
       log.clear();
-      handle_key_down(app, platform, key(c.keycode, 0, c.mod), t0);
+      handle_key_down(app, platform, key(c.keycode, SDL_SCANCODE_UNKNOWN, c.mod).key, t0);
       EXPECT_EQ(info_lines(), std::vector<std::string>{c.line})
           << "key " << c.keycode << " mod " << c.mod << " mode " << static_cast<int>(mode);
       EXPECT_EQ(app.mode, mode);
-      if (c.keycode == kc::Tab) {
+      if (c.keycode == SDLK_TAB) {
         EXPECT_EQ(app.sim.fire_cooldown, 0.0f);
       }
     }
@@ -252,24 +254,23 @@ TEST_F(AppFlow, RendererAndWeaponKeysLogTheStateReadBack) {
 }
 
 TEST_F(AppFlow, CyclesWrapAndUnknownValuesPrintAQuestionMark) {
-  namespace kc = sdl::keycode;
-  const std::int32_t b_keys[] = {kc::B, kc::B, kc::B};  // a held key repeats
+  const SDL_Keycode b_keys[] = {SDLK_B, SDLK_B, SDLK_B};  // a held key repeats
   std::vector<std::string> expected = {"bloom: off", "bloom: low", "bloom: high"};
-  for (std::int32_t k : b_keys) {
-    sdl::Event e = key(k);
-    e.repeat = true;
-    handle_key_down(app, platform, e, t0);
+  for (SDL_Keycode k : b_keys) {
+    SDL_Event e = key(k);
+    e.key.repeat = true;
+    handle_key_down(app, platform, e.key, t0);
   }
   EXPECT_EQ(info_lines(), expected);
 
   log.clear();
   app.renderer.ao_view = 7;
-  handle_key_down(app, platform, key(kc::O, 0, sdl::kModRShift), t0);
+  handle_key_down(app, platform, key(SDLK_O, SDL_SCANCODE_UNKNOWN, SDL_KMOD_RSHIFT).key, t0);
   app.renderer.lighting = 1;
-  handle_key_down(app, platform, key(kc::L), t0);
-  handle_key_down(app, platform, key(kc::Tab), t0);
-  handle_key_down(app, platform, key(kc::Tab), t0);
-  handle_key_down(app, platform, key(kc::Tab), t0);
+  handle_key_down(app, platform, key(SDLK_L).key, t0);
+  handle_key_down(app, platform, key(SDLK_TAB).key, t0);
+  handle_key_down(app, platform, key(SDLK_TAB).key, t0);
+  handle_key_down(app, platform, key(SDLK_TAB).key, t0);
   EXPECT_EQ(info_lines(), (std::vector<std::string>{"ao view: composite", "lighting unlit",
                                                      "weapon: beam", "weapon: shock",
                                                      "weapon: orbital"}));
@@ -284,18 +285,17 @@ TEST_F(AppFlow, CyclesWrapAndUnknownValuesPrintAQuestionMark) {
 }
 
 TEST_F(AppFlow, StartKeysByMode) {
-  namespace kc = sdl::keycode;
   struct Case {
     AppMode mode;
-    std::int32_t keycode;
+    SDL_Keycode keycode;
     bool starts;
   };
   const Case cases[] = {
-      {AppMode::Title, kc::Space, true},    {AppMode::Title, kc::Return, true},
-      {AppMode::Title, kc::R, true},        {AppMode::RunOver, kc::R, true},
-      {AppMode::RunOver, kc::Space, false}, {AppMode::RunOver, kc::Return, false},
-      {AppMode::Playing, kc::Space, false}, {AppMode::Playing, kc::Return, false},
-      {AppMode::Playing, kc::R, false},     {AppMode::Title, kc::X, false},
+      {AppMode::Title, SDLK_SPACE, true},    {AppMode::Title, SDLK_RETURN, true},
+      {AppMode::Title, SDLK_R, true},        {AppMode::RunOver, SDLK_R, true},
+      {AppMode::RunOver, SDLK_SPACE, false}, {AppMode::RunOver, SDLK_RETURN, false},
+      {AppMode::Playing, SDLK_SPACE, false}, {AppMode::Playing, SDLK_RETURN, false},
+      {AppMode::Playing, SDLK_R, false},     {AppMode::Title, SDLK_X, false},
   };
   for (const Case& c : cases) {
     app.mode = c.mode;
@@ -305,7 +305,7 @@ TEST_F(AppFlow, StartKeysByMode) {
     app.cooker.bomb_held = true;
     app.cooker.last_mouse = {5.0f, 6.0f};
     log.clear();
-    handle_key_down(app, platform, key(c.keycode), t0);
+    handle_key_down(app, platform, key(c.keycode).key, t0);
     const char* what = c.starts ? "starts" : "does nothing";
     EXPECT_EQ(app.mode, c.starts ? AppMode::Playing : c.mode) << c.keycode << " " << what;
     EXPECT_EQ(app.sim.score, c.starts ? 0u : 77u) << c.keycode << " " << what;
@@ -318,19 +318,18 @@ TEST_F(AppFlow, StartKeysByMode) {
 }
 
 TEST_F(AppFlow, SpawnKeysByMode) {
-  namespace kc = sdl::keycode;
   const char* names[] = {"skimmer", "driller", "hunter", "turret", "swarmer", "minelayer"};
-  const std::int32_t keys[] = {kc::Num2, kc::Num3, kc::Num4, kc::Num5, kc::Num6, kc::Num7};
+  const SDL_Keycode keys[] = {SDLK_2, SDLK_3, SDLK_4, SDLK_5, SDLK_6, SDLK_7};
   for (const AppMode mode : {AppMode::Title, AppMode::RunOver}) {
     app.mode = mode;
-    for (std::int32_t k : keys) handle_key_down(app, platform, key(k), t0);
+    for (SDL_Keycode k : keys) handle_key_down(app, platform, key(k).key, t0);
     EXPECT_TRUE(app.sim.enemies.items.empty());
     EXPECT_TRUE(info_lines().empty());
   }
   app.mode = AppMode::Playing;
   for (int i = 0; i < 6; ++i) {
     log.clear();
-    handle_key_down(app, platform, key(keys[i]), t0);
+    handle_key_down(app, platform, key(keys[i]).key, t0);
     ASSERT_EQ(app.sim.enemies.items.size(), static_cast<std::size_t>(i + 1));
     EXPECT_EQ(app.sim.enemies.items.back().archetype, static_cast<EnemyArchetype>(i));
     EXPECT_EQ(info_lines(), std::vector<std::string>{std::string("spawned ") + names[i] +
@@ -345,10 +344,10 @@ TEST_F(AppFlow, SpawnKeysByMode) {
   app.mode = AppMode::Title;
   const std::size_t before = app.sim.asteroids.size();
   log.clear();
-  handle_key_down(app, platform, key(kc::Num1), t0);
-  handle_key_down(app, platform, key(kc::F1), t0);
-  handle_key_down(app, platform, key(kc::F2), t0);
-  handle_key_down(app, platform, key(kc::F3), t0);
+  handle_key_down(app, platform, key(SDLK_1).key, t0);
+  handle_key_down(app, platform, key(SDLK_F1).key, t0);
+  handle_key_down(app, platform, key(SDLK_F2).key, t0);
+  handle_key_down(app, platform, key(SDLK_F3).key, t0);
   EXPECT_EQ(app.sim.asteroids.size(), before + 1003);
   EXPECT_EQ(info_lines(),
             (std::vector<std::string>{
@@ -410,7 +409,7 @@ TEST_F(AppFlow, PanelAndPKeyShareOnePause) {
       if (step.key == CloseBox) {
         app.dev_ui.visible = false;
       } else {
-        drain({step.key == Esc ? escape() : key(sdl::keycode::P, sdl::scancode::P)});
+        drain({step.key == Esc ? escape() : key(SDLK_P, SDL_SCANCODE_P)});
       }
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(step.at));
       EXPECT_EQ(app.dev_ui.visible, step.visible);
@@ -428,17 +427,17 @@ TEST_F(AppFlow, PanelAndPKeyShareOnePause) {
 
 TEST_F(AppFlow, PausedAppTimeStandsStillAndContinuesWithoutAJump) {
   at(2.0f);
-  drain({key(sdl::keycode::P)});
+  drain({key(SDLK_P)});
   EXPECT_FLOAT_EQ(app.paused_at, 2.0f);
   EXPECT_FLOAT_EQ(app_time(app, 4.0f), 2.0f);
   at(5.0f);
-  drain({key(sdl::keycode::P)});
+  drain({key(SDLK_P)});
   EXPECT_FLOAT_EQ(app.pause_offset, 3.0f);
   EXPECT_FLOAT_EQ(app_time(app, 5.0f), 2.0f);
   EXPECT_FLOAT_EQ(app_time(app, 6.5f), 3.5f);
   // A second pause measures from the new offset.
   at(7.0f);
-  drain({key(sdl::keycode::P)});
+  drain({key(SDLK_P)});
   EXPECT_FLOAT_EQ(app.paused_at, 4.0f);
 }
 
@@ -457,14 +456,14 @@ TEST_F(AppFlow, EventDrainRules) {
   EXPECT_EQ(app.renderer.viewport_calls, 1);
   EXPECT_FALSE(app.dev_ui.visible);
   EXPECT_EQ(platform.queue.size(), 1u);
-  EXPECT_EQ(app.dev_ui.seen, (std::vector<sdl::EventType>{sdl::EventType::WindowPixelSizeChanged,
-                                                          sdl::EventType::Quit}));
+  EXPECT_EQ(app.dev_ui.seen, (std::vector<Uint32>{SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED,
+                                                          SDL_EVENT_QUIT}));
   platform.queue.clear();
 
   // While the panel holds the keyboard only F12 and Escape act.
   app.dev_ui.keyboard = true;
   log.clear();
-  EXPECT_TRUE(drain({key(sdl::keycode::B), key(sdl::keycode::Num1), key(sdl::keycode::Tab), f12(),
+  EXPECT_TRUE(drain({key(SDLK_B), key(SDLK_1), key(SDLK_TAB), f12(),
                      escape()}));
   EXPECT_EQ(app.renderer.bloom, 2);
   EXPECT_EQ(app.sim.weapon, WeaponType::Orbital);
@@ -677,7 +676,7 @@ TEST_F(AppFrame, PanelPauseOnTheTitleScreenTicksPaused) {
   frame();
   EXPECT_EQ(app.mode, AppMode::Title);
   // Space starts a run that begins paused.
-  platform.queue.push_back(key(sdl::keycode::Space, sdl::scancode::Space));
+  platform.queue.push_back(key(SDLK_SPACE, SDL_SCANCODE_SPACE));
   at(4.0f);
   frame();
   EXPECT_EQ(app.mode, AppMode::Playing);

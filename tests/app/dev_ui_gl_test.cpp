@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
+#include <imgui_impl_opengl3.h>
 #include <stb_image_write.h>
 
 #include "app/dev_ui_panel.h"
@@ -29,7 +29,7 @@ using test::FakeRenderer;
 using test::ImGuiDriver;
 
 GLuint font_texture() {
-  return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
+  return static_cast<GLuint>(ImGui::GetIO().Fonts->TexRef.GetTexID());
 }
 
 // Fails on any GL error raised through the loader; the library's back-end has
@@ -42,7 +42,7 @@ TEST_F(DevUiGl, BuildsFramesShownAndHiddenAndTearsDownWithoutGlErrorsOrLeaks) {
   for (int round = 0; round < 2; ++round) {  // a second panel after the first is gone
     GLuint font = 0;
     {
-      DevUi ui(test::test_window(), sdl::gl_get_current_context());
+      DevUi ui(test::test_window(), SDL_GL_GetCurrentContext());
       ui.show_demo = round == 1;
       for (int frame = 0; frame < 4; ++frame) {
         ui.visible = frame % 2 == 0;
@@ -60,8 +60,8 @@ TEST_F(DevUiGl, BuildsFramesShownAndHiddenAndTearsDownWithoutGlErrorsOrLeaks) {
 }
 
 TEST_F(DevUiGl, RefusesASecondPanelWhileOneExists) {
-  DevUi first(test::test_window(), sdl::gl_get_current_context());
-  EXPECT_THROW(DevUi(test::test_window(), sdl::gl_get_current_context()), std::runtime_error);
+  DevUi first(test::test_window(), SDL_GL_GetCurrentContext());
+  EXPECT_THROW(DevUi(test::test_window(), SDL_GL_GetCurrentContext()), std::runtime_error);
   // The refused one must not have torn down the first one's context.
   first.new_frame();
   first.render();
@@ -80,7 +80,7 @@ TEST_F(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
     } else {
       setenv("ZELVO_DEV_UI", c.value, 1);
     }
-    DevUi ui(test::test_window(), sdl::gl_get_current_context());
+    DevUi ui(test::test_window(), SDL_GL_GetCurrentContext());
     EXPECT_EQ(ui.visible, c.visible) << (c.value == nullptr ? "(unset)" : c.value);
     EXPECT_FALSE(ui.show_demo);
   }
@@ -94,9 +94,8 @@ TEST_F(DevUiGl, PanelEditsReachTheRealRenderer) {
   Renderer renderer(1.0f);
   unsetenv("ZELVO_ASSET_PAK");
   GameSimulation sim;
-  DevUi ui(test::test_window(), sdl::gl_get_current_context());
+  DevUi ui(test::test_window(), SDL_GL_GetCurrentContext());
   ui.visible = true;
-  test::map_test_keys(ImGui::GetIO());
   bool draw = true;
   ImGuiDriver driver(
       [] {
@@ -165,8 +164,7 @@ class DevUiDrivenGl : public test::GlTest {
     if (HasFatalFailure()) {
       return;
     }
-    ui_ = std::make_unique<DevUi>(test::test_window(), sdl::gl_get_current_context());
-    test::map_test_keys(ImGui::GetIO());
+    ui_ = std::make_unique<DevUi>(test::test_window(), SDL_GL_GetCurrentContext());
     ui_->visible = true;
   }
   void TearDown() override {
@@ -212,7 +210,7 @@ class DevUiDrivenGl : public test::GlTest {
 TEST_F(DevUiDrivenGl, APresetSetsTheRenderResolutionAndTheWindowSizeAgainWhenClickedTwice) {
   int w0 = 0;
   int h0 = 0;
-  sdl::get_window_size(test::test_window(), &w0, &h0);
+  SDL_GetWindowSize(test::test_window(), &w0, &h0);
   driver_.frames(3);
   open_display_tab();
   const ImGuiID preset = ImGuiDriver::tab_item_id("Dev", "dev_tabs", "Display options",
@@ -226,18 +224,23 @@ TEST_F(DevUiDrivenGl, APresetSetsTheRenderResolutionAndTheWindowSizeAgainWhenCli
   EXPECT_EQ(renderer.render_h, 900);
   int w = 0;
   int h = 0;
-  sdl::get_window_size(test::test_window(), &w, &h);
+  // SDL applies a size change when the window system confirms it.
+  SDL_SyncWindow(test::test_window());
+  SDL_GetWindowSize(test::test_window(), &w, &h);
   EXPECT_EQ(w, 1600);
   EXPECT_EQ(h, 900);
 
   // The highlighted preset applies again, window size included.
-  sdl::set_window_size(test::test_window(), 640, 360);
+  SDL_SetWindowSize(test::test_window(), 640, 360);
+  SDL_SyncWindow(test::test_window());
   driver_.click(button);
   EXPECT_EQ(renderer.resolution_calls, 2);
-  sdl::get_window_size(test::test_window(), &w, &h);
+  SDL_SyncWindow(test::test_window());
+  SDL_GetWindowSize(test::test_window(), &w, &h);
   EXPECT_EQ(w, 1600);
   EXPECT_EQ(h, 900);
-  sdl::set_window_size(test::test_window(), w0, h0);
+  SDL_SetWindowSize(test::test_window(), w0, h0);
+  SDL_SyncWindow(test::test_window());
 }
 
 // Pictures of the panel for looking at, written only when ZELVO_GALLERY_DIR
@@ -246,8 +249,7 @@ TEST_F(DevUiDrivenGl, GalleryOfTheOpenPanel) {
   const char* dir = std::getenv("ZELVO_GALLERY_DIR");
   for (const float scale : {1.0f, 2.0f}) {
     ui_.reset();
-    ui_ = std::make_unique<DevUi>(test::test_window(), sdl::gl_get_current_context());
-    test::map_test_keys(ImGui::GetIO());
+    ui_ = std::make_unique<DevUi>(test::test_window(), SDL_GL_GetCurrentContext());
     ui_->visible = true;
     detail::configure_dev_ui_scale(scale);
     scale_ = scale;

@@ -32,7 +32,6 @@ class DevPanelTest : public ::testing::Test {
     io.DisplaySize = ImVec2(1280.0f, 900.0f);
     io.DeltaTime = 1.0f / 60.0f;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-    test::map_test_keys(io);
     unsigned char* pixels = nullptr;
     int w = 0;
     int h = 0;
@@ -73,7 +72,7 @@ class DevPanelTest : public ::testing::Test {
   GameSimulation sim;
   bool visible = true;
   bool show_demo = false;
-  sdl::Window* window = nullptr;
+  SDL_Window* window = nullptr;
   ImGuiDriver driver_;
 
  private:

@@ -30,6 +30,8 @@ TEST(GlContextGl, MakeGlctxPassesVerificationAndLogsDiagnostics) {
   EXPECT_GE(major, 4);
   const std::string text = log.text();
   EXPECT_NE(text.find("info|--- diagnostics ---"), std::string::npos);
+  // The SDL the program runs on is the one it was built from.
+  EXPECT_NE(text.find("runtime=3.4.14 compiled=3.4.14"), std::string::npos) << text;
   EXPECT_NE(text.find("SDL_GL_DEPTH_SIZE: requested=24 granted="), std::string::npos);
   EXPECT_NE(text.find("info|GL context: 4."), std::string::npos);
   EXPECT_NE(text.find("--- end diagnostics ---"), std::string::npos);

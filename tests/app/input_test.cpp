@@ -5,26 +5,26 @@
 #include <initializer_list>
 #include <numbers>
 
+#include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_scancode.h>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
 namespace zelvo {
 namespace {
 
-namespace sc = sdl::scancode;
-
 constexpr glm::vec3 kShip{0.0f, 2.48f, 0.0f};
 
 // A keyboard with the given keys down, the mouse parked at `mouse`.
 struct Devices {
-  std::array<std::uint8_t, sc::Count> keys{};
+  std::array<bool, SDL_SCANCODE_COUNT> keys{};
   InputDevices d;
 
-  Devices(std::initializer_list<int> down, glm::vec2 mouse = {640.0f, 360.0f}, int w = 1280,
+  Devices(std::initializer_list<SDL_Scancode> down, glm::vec2 mouse = {640.0f, 360.0f}, int w = 1280,
           int h = 720) {
-    for (int k : down) keys[k] = 1;
+    for (SDL_Scancode k : down) keys[k] = true;
     d.keys = keys.data();
-    d.key_count = sc::Count;
+    d.key_count = SDL_SCANCODE_COUNT;
     d.mouse_x = mouse.x;
     d.mouse_y = mouse.y;
     d.window_width = w;
@@ -32,7 +32,7 @@ struct Devices {
   }
 };
 
-CookedInput cook_once(std::initializer_list<int> keys, bool force_forward = false,
+CookedInput cook_once(std::initializer_list<SDL_Scancode> keys, bool force_forward = false,
                       bool force_boost = false) {
   PlayerInputCooker cooker;
   Devices dev(keys);
@@ -41,26 +41,26 @@ CookedInput cook_once(std::initializer_list<int> keys, bool force_forward = fals
 
 TEST(InputCooking, Steering) {
   struct Case {
-    std::initializer_list<int> keys;
+    std::initializer_list<SDL_Scancode> keys;
     bool forced;
     float x, y;
   };
   const float diag = 0.70710677f;
   const Case cases[] = {
       {{}, false, 0.0f, 0.0f},
-      {{sc::W}, false, 0.0f, 1.0f},
-      {{sc::S}, false, 0.0f, -1.0f},
-      {{sc::A}, false, -1.0f, 0.0f},
-      {{sc::D}, false, 1.0f, 0.0f},
-      {{sc::W, sc::D}, false, diag, diag},
-      {{sc::S, sc::A}, false, -diag, -diag},
-      {{sc::W, sc::S}, false, 0.0f, 0.0f},
-      {{sc::W, sc::A, sc::S, sc::D}, false, 0.0f, 0.0f},
+      {{SDL_SCANCODE_W}, false, 0.0f, 1.0f},
+      {{SDL_SCANCODE_S}, false, 0.0f, -1.0f},
+      {{SDL_SCANCODE_A}, false, -1.0f, 0.0f},
+      {{SDL_SCANCODE_D}, false, 1.0f, 0.0f},
+      {{SDL_SCANCODE_W, SDL_SCANCODE_D}, false, diag, diag},
+      {{SDL_SCANCODE_S, SDL_SCANCODE_A}, false, -diag, -diag},
+      {{SDL_SCANCODE_W, SDL_SCANCODE_S}, false, 0.0f, 0.0f},
+      {{SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D}, false, 0.0f, 0.0f},
       // Arrow keys aim; they never steer.
-      {{sc::Up, sc::Right}, false, 0.0f, 0.0f},
+      {{SDL_SCANCODE_UP, SDL_SCANCODE_RIGHT}, false, 0.0f, 0.0f},
       {{}, true, 0.0f, 1.0f},
-      {{sc::D}, true, 1.0f, 1.0f},
-      {{sc::S}, true, 0.0f, 1.0f},
+      {{SDL_SCANCODE_D}, true, 1.0f, 1.0f},
+      {{SDL_SCANCODE_S}, true, 0.0f, 1.0f},
   };
   for (const Case& c : cases) {
     const CookedInput out = cook_once(c.keys, c.forced);
@@ -72,12 +72,12 @@ TEST(InputCooking, Steering) {
 TEST(InputCooking, ArrowHeadings) {
   const float pi = std::numbers::pi_v<float>;
   struct Case {
-    std::initializer_list<int> keys;
+    std::initializer_list<SDL_Scancode> keys;
     float heading;
   };
   const Case cases[] = {
-      {{sc::Up}, 0.0f},           {{sc::Right}, -pi / 2.0f},          {{sc::Left}, pi / 2.0f},
-      {{sc::Down}, pi},           {{sc::Up, sc::Right}, -pi / 4.0f},
+      {{SDL_SCANCODE_UP}, 0.0f},           {{SDL_SCANCODE_RIGHT}, -pi / 2.0f},          {{SDL_SCANCODE_LEFT}, pi / 2.0f},
+      {{SDL_SCANCODE_DOWN}, pi},           {{SDL_SCANCODE_UP, SDL_SCANCODE_RIGHT}, -pi / 4.0f},
   };
   for (const Case& c : cases) {
     const CookedInput out = cook_once(c.keys);
@@ -90,7 +90,7 @@ TEST(InputCooking, ArrowHeadings) {
 TEST(InputCooking, ArrowAimHandsOverToTheMouseOnlyWhenItMoves) {
   PlayerInputCooker cooker;
   const InputMap map = InputMap::defaults();
-  Devices arrow({sc::Right}, {640.0f, 100.0f});
+  Devices arrow({SDL_SCANCODE_RIGHT}, {640.0f, 100.0f});
   EXPECT_TRUE(cooker.cook_devices(arrow.d, map, false, false, kShip).input.has_aim_heading);
   EXPECT_FALSE(cooker.mouse_aim);
 
@@ -101,7 +101,7 @@ TEST(InputCooking, ArrowAimHandsOverToTheMouseOnlyWhenItMoves) {
   EXPECT_EQ(out.aim_point, kShip);
 
   // Up and Down together are no arrow direction, so a moved mouse aims.
-  Devices moved({sc::Up, sc::Down}, {640.0f, 101.0f});
+  Devices moved({SDL_SCANCODE_UP, SDL_SCANCODE_DOWN}, {640.0f, 101.0f});
   out = cooker.cook_devices(moved.d, map, false, false, kShip);
   EXPECT_TRUE(out.input.has_aim_heading);
   EXPECT_TRUE(cooker.mouse_aim);
@@ -172,7 +172,7 @@ TEST(InputCooking, ZeroSizeWindowGivesNoAim) {
 TEST(InputCooking, BombIsOneFrameLongAcrossItsKeys) {
   PlayerInputCooker cooker;
   const InputMap map = InputMap::defaults();
-  const std::initializer_list<int> frames[] = {{sc::X}, {sc::X}, {sc::Q}, {}, {sc::Q}};
+  const std::initializer_list<SDL_Scancode> frames[] = {{SDL_SCANCODE_X}, {SDL_SCANCODE_X}, {SDL_SCANCODE_Q}, {}, {SDL_SCANCODE_Q}};
   const bool expected[] = {true, false, false, false, true};
   for (std::size_t i = 0; i < std::size(frames); ++i) {
     Devices dev(frames[i]);
@@ -181,18 +181,18 @@ TEST(InputCooking, BombIsOneFrameLongAcrossItsKeys) {
 }
 
 TEST(InputCooking, FireAndDashSources) {
-  for (int key : {sc::Space, sc::LCtrl, sc::LShift}) {
+  for (SDL_Scancode key : {SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT}) {
     EXPECT_TRUE(cook_once({key}).fire) << key;
   }
-  EXPECT_FALSE(cook_once({sc::RCtrl}).fire);
+  EXPECT_FALSE(cook_once({SDL_SCANCODE_RCTRL}).fire);
   PlayerInputCooker cooker;
   Devices mouse({});
-  mouse.d.mouse_buttons = sdl::button_mask(sdl::kButtonLeft);
+  mouse.d.mouse_buttons = SDL_BUTTON_LMASK;
   EXPECT_TRUE(cooker.cook_devices(mouse.d, InputMap::defaults(), false, false, kShip).fire);
-  mouse.d.mouse_buttons = sdl::button_mask(sdl::kButtonRight);
+  mouse.d.mouse_buttons = SDL_BUTTON_RMASK;
   EXPECT_FALSE(cooker.cook_devices(mouse.d, InputMap::defaults(), false, false, kShip).fire);
 
-  EXPECT_TRUE(cook_once({sc::F}).input.dash);
+  EXPECT_TRUE(cook_once({SDL_SCANCODE_F}).input.dash);
   EXPECT_FALSE(cook_once({}).input.dash);
   EXPECT_TRUE(cook_once({}, false, true).input.dash);
 }

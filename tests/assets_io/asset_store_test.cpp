@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL3/SDL_filesystem.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/sdl_layer.h"
 #include "support/log_capture.h"
 #include "support/scoped_fs.h"
 #include "tools/pak_writer.h"
@@ -278,7 +278,8 @@ TEST_F(AssetStoreTest, ZeroSizeEntryAtTheEndOfTheFileReadsAsEmpty) {
 }
 
 TEST(AssetStoreLoose, CandidatesFollowTheProgramsOwnDirectory) {
-  const std::string base = sdl::base_path();
+  const char* base_path = SDL_GetBasePath();
+  const std::string base = base_path != nullptr ? base_path : "";
   const auto candidates = AssetStore::loose_candidates("assets/fonts/x.ttf");
   ASSERT_FALSE(candidates.empty());
   EXPECT_EQ(candidates[0], fs::path("assets/fonts/x.ttf"));

@@ -5,7 +5,7 @@
 #
 # Usage: startup_failures.sh <path to zelvo> <case>
 #   missing-data   a copy of the program with no pak and no loose files near it
-#   no-video       SDL_VIDEODRIVER names a driver that does not exist
+#   no-video       SDL_VIDEO_DRIVER names a driver that does not exist
 #   no-display     the same without ZELVO_QA and without a display: the
 #                  message box cannot open, the text still reaches stderr
 set -euo pipefail
@@ -51,11 +51,11 @@ case "$case_name" in
       fail "the missing pak was not reported"
     ;;
   no-video)
-    run "SDL_Init failed: " ZELVO_QA=1 SDL_VIDEODRIVER=zelvo-no-such-driver "$zelvo"
+    run "SDL_Init failed: " ZELVO_QA=1 SDL_VIDEO_DRIVER=zelvo-no-such-driver "$zelvo"
     ;;
   no-display)
     run "SDL_Init failed: " -u ZELVO_QA -u DISPLAY -u WAYLAND_DISPLAY \
-      SDL_VIDEODRIVER=zelvo-no-such-driver "$zelvo"
+      SDL_VIDEO_DRIVER=zelvo-no-such-driver "$zelvo"
     ;;
   *)
     echo "unknown case $case_name" >&2

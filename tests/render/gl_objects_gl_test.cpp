@@ -87,7 +87,7 @@ struct ProgramKind {
 
 // The context hook as tests swap it; restored when the test ends.
 void* g_fake_current = nullptr;
-sdl::GLContext fake_current() { return g_fake_current; }
+SDL_GLContext fake_current() { return static_cast<SDL_GLContext>(g_fake_current); }
 
 class HookSwap {
  public:

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sdl_layer.h"
+#include <SDL3/SDL.h>
 #include "render/gl.h"
 #include "render/renderer.h"
 #include "support/gl_context.h"
@@ -36,24 +36,24 @@ class RendererGallery : public test::GlTest {
     test::GlTest::SetUp();
     // A window of the picture's size of its own: the shared test window is
     // small, and a hidden window does not resize reliably.
-    window_ = sdl::create_window("zelvo gallery", kWidth, kHeight,
-                                 sdl::kWindowOpenGL | sdl::kWindowHidden);
-    ASSERT_NE(window_, nullptr) << sdl::get_error();
-    context_ = sdl::gl_get_current_context();
-    ASSERT_TRUE(sdl::gl_make_current(window_, context_)) << sdl::get_error();
+    window_ = SDL_CreateWindow("zelvo gallery", kWidth, kHeight,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_GetCurrentContext();
+    ASSERT_TRUE(SDL_GL_MakeCurrent(window_, context_)) << SDL_GetError();
   }
   void TearDown() override {
     if (window_ != nullptr) {
-      sdl::gl_make_current(test::test_window(), context_);
-      sdl::destroy_window(window_);
+      SDL_GL_MakeCurrent(test::test_window(), context_);
+      SDL_DestroyWindow(window_);
     }
     test::GlTest::TearDown();
   }
 
   test::ScopedEnv pak_{"ZELVO_ASSET_PAK",
                        (std::filesystem::path(ZELVO_BINARY_DIR) / "zelvo.pak").string()};
-  sdl::Window* window_ = nullptr;
-  sdl::GLContext context_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
 };
 
 TEST_F(RendererGallery, WholeFrames) {

@@ -9,15 +9,17 @@
 #include <map>
 #include <optional>
 
+#include <cfloat>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 namespace zelvo::test {
 
-// Key indices the tests map the library's named keys to.
-inline constexpr int kKeyTab = 43;
-inline constexpr int kKeyEnter = 40;
-inline constexpr int kKeyBackspace = 42;
+// The keys the tests press.
+inline constexpr ImGuiKey kKeyTab = ImGuiKey_Tab;
+inline constexpr ImGuiKey kKeyEnter = ImGuiKey_Enter;
+inline constexpr ImGuiKey kKeyBackspace = ImGuiKey_Backspace;
 
 class ImGuiDriver {
  public:
@@ -66,7 +68,7 @@ class ImGuiDriver {
     ImGuiIO& io = ImGui::GetIO();
     for (float y = pos.y + 1.0f; y < pos.y + size.y - 1.0f; y += step_y) {
       for (float x = pos.x + 1.0f; x < pos.x + size.x - 1.0f; x += step_x) {
-        io.MousePos = ImVec2(x, y);
+        io.AddMousePosEvent(x, y);
         frame();
         const ImGuiID hovered = GImGui->HoveredId;
         if (hovered != 0) {
@@ -80,7 +82,7 @@ class ImGuiDriver {
       p.x /= static_cast<float>(count[id]);
       p.y /= static_cast<float>(count[id]);
     }
-    io.MousePos = ImVec2(-1.0f, -1.0f);
+    io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
     frame();
     return sum;
   }
@@ -89,22 +91,26 @@ class ImGuiDriver {
   // turns a slider into a text field.
   void click(ImVec2 at, bool ctrl = false) {
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = at;
+    io.AddMousePosEvent(at.x, at.y);
     frame();  // hover first, as a real pointer would
-    io.KeyCtrl = ctrl;
-    io.MouseDown[0] = true;
+    if (ctrl) {
+      io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    }
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
     frame();
-    io.MouseDown[0] = false;
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
     frame();
-    io.KeyCtrl = false;
+    if (ctrl) {
+      io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    }
     frame();
   }
 
-  void press(int key) {
+  void press(ImGuiKey key) {
     ImGuiIO& io = ImGui::GetIO();
-    io.KeysDown[key] = true;
+    io.AddKeyEvent(key, true);
     frame();
-    io.KeysDown[key] = false;
+    io.AddKeyEvent(key, false);
     frame();
   }
 
@@ -118,14 +124,6 @@ class ImGuiDriver {
   std::function<void()> body_;
   std::function<void()> end_;
 };
-
-// Maps the named keys the tests press; the platform back-end does this for
-// the real program.
-inline void map_test_keys(ImGuiIO& io) {
-  io.KeyMap[ImGuiKey_Tab] = kKeyTab;
-  io.KeyMap[ImGuiKey_Enter] = kKeyEnter;
-  io.KeyMap[ImGuiKey_Backspace] = kKeyBackspace;
-}
 
 // A stand-in with the Renderer's developer surface, recording what the panel
 // asks of it.

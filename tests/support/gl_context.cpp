@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <SDL3/SDL.h>
+
 namespace zelvo::test {
 namespace {
 
@@ -37,20 +39,20 @@ bool ensure_gl_context() { return instance().ok; }
 
 bool gl_context_started() { return shared_context != nullptr; }
 
-sdl::Window* test_window() { return instance().gl.window; }
+SDL_Window* test_window() { return instance().gl.window; }
 
 HiddenGlWindow open_hidden_gl_window(const char* title, int width, int height) {
-  if (!sdl::init_video()) throw std::runtime_error(std::string("SDL_Init failed: ") + sdl::get_error());
-  detail::set_gl_attr(sdl::GlAttr::ContextMajorVersion, 4, "CONTEXT_MAJOR_VERSION");
-  detail::set_gl_attr(sdl::GlAttr::ContextMinorVersion, 5, "CONTEXT_MINOR_VERSION");
-  detail::set_gl_attr(sdl::GlAttr::ContextProfileMask, sdl::kGlContextProfileCore,
+  if (!SDL_Init(SDL_INIT_VIDEO)) throw std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError());
+  detail::set_gl_attr(SDL_GL_CONTEXT_MAJOR_VERSION, 4, "CONTEXT_MAJOR_VERSION");
+  detail::set_gl_attr(SDL_GL_CONTEXT_MINOR_VERSION, 5, "CONTEXT_MINOR_VERSION");
+  detail::set_gl_attr(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE,
                       "CONTEXT_PROFILE_MASK");
-  detail::set_gl_attr(sdl::GlAttr::DoubleBuffer, 1, "DOUBLEBUFFER");
-  detail::set_gl_attr(sdl::GlAttr::DepthSize, 24, "DEPTH_SIZE");
+  detail::set_gl_attr(SDL_GL_DOUBLEBUFFER, 1, "DOUBLEBUFFER");
+  detail::set_gl_attr(SDL_GL_DEPTH_SIZE, 24, "DEPTH_SIZE");
   HiddenGlWindow gl;
-  gl.window = sdl::create_window(title, width, height, sdl::kWindowOpenGL | sdl::kWindowHidden);
+  gl.window = SDL_CreateWindow(title, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (gl.window == nullptr) {
-    throw std::runtime_error(std::string("SDL_CreateWindow failed: ") + sdl::get_error());
+    throw std::runtime_error(std::string("SDL_CreateWindow failed: ") + SDL_GetError());
   }
   gl.context = detail::make_glctx(gl.window);
   return gl;

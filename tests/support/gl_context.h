@@ -2,15 +2,16 @@
 // A hidden window with a real GL 4.5 core context for tests that need one.
 // Created once per test process and kept current for its whole life.
 
+#include <SDL3/SDL_video.h>
+
 #include "app/glctx.h"
-#include "app/sdl_layer.h"
 
 namespace zelvo::test {
 
 // A hidden window of its own with a current GL 4.5 core context (24-bit
 // depth, double-buffered), for programs whose window size matters.
 struct HiddenGlWindow {
-  sdl::Window* window = nullptr;
+  SDL_Window* window = nullptr;
   detail::GlContextHandle context;
 };
 
@@ -21,7 +22,7 @@ HiddenGlWindow open_hidden_gl_window(const char* title, int width, int height);
 // Fails the calling test (returns false) when no display is available.
 bool ensure_gl_context();
 
-sdl::Window* test_window();
+SDL_Window* test_window();
 
 // Whether the shared context has been brought up in this process already
 // (when the whole program runs in one process, an earlier test did it).
