@@ -20,33 +20,23 @@ bool value_row(const char* label, const char* name, const char* button) {
   return ImGui::SmallButton(button);
 }
 
-float accepted_slider_value(float edited, float previous, float lo, float hi) {
-  // The library's own clamp lets NaN through: every comparison with it fails.
-  if (std::isnan(edited)) {
-    return previous;
-  }
-  return std::clamp(edited, lo, hi);
+float accepted_slider_value(float edited, float previous) {
+  // "nan" or "1e39" typed into a slider parse to values no grade or hold
+  // time can use; the library would store them.
+  return std::isfinite(edited) ? edited : previous;
 }
 
-bool clamped_slider_float(const char* label, float& value, float lo, float hi,
-                          const char* format) {
+bool finite_slider_float(const char* label, float& value, float lo, float hi,
+                         const char* format) {
+  // No clamping flag: the library writes a typed value as typed.
   float edited = value;
-  if (!ImGui::SliderFloat(label, &edited, lo, hi, format, ImGuiSliderFlags_AlwaysClamp)) {
+  if (!ImGui::SliderFloat(label, &edited, lo, hi, format)) {
     return false;
   }
-  const float accepted = accepted_slider_value(edited, value, lo, hi);
+  const float accepted = accepted_slider_value(edited, value);
   const bool changed = accepted != value;
   value = accepted;
   return changed;
-}
-
-bool clamped_slider_int(const char* label, int& value, int lo, int hi, const char* format) {
-  int edited = value;
-  if (!ImGui::SliderInt(label, &edited, lo, hi, format, ImGuiSliderFlags_AlwaysClamp)) {
-    return false;
-  }
-  value = std::clamp(edited, lo, hi);
-  return true;
 }
 
 bool gravity_row(const char* name, float& seconds) {
@@ -63,7 +53,7 @@ bool gravity_row(const char* name, float& seconds) {
     ImGui::BeginDisabled();
     ImGui::SliderFloat(name, &shown, 0.0f, 8.0f, "%.2f s");
     ImGui::EndDisabled();
-  } else if (clamped_slider_float(name, seconds, 0.0f, 8.0f, "%.2f s")) {
+  } else if (finite_slider_float(name, seconds, 0.0f, 8.0f, "%.2f s")) {
     changed = true;
   }
   ImGui::PopID();

@@ -61,14 +61,14 @@ const char* mode_name(std::span<const char* const> names, int value);
 // line; true when the button was clicked.
 bool value_row(const char* label, const char* name, const char* button);
 
-// What a slider edit may store: NaN keeps `previous`, every other value
-// (infinities included) is clamped into [lo, hi].
-float accepted_slider_value(float edited, float previous, float lo, float hi);
+// What a slider edit may store: NaN and the infinities keep `previous`;
+// every finite value is stored as it is, also outside the slider's range
+// (the range bounds dragging only; a typed value is the user's word).
+float accepted_slider_value(float edited, float previous);
 
-// Sliders whose typed-in values (Ctrl+click) are clamped to the range and
-// whose NaN is refused: `value` changes only to a number inside [lo, hi].
-bool clamped_slider_float(const char* label, float& value, float lo, float hi, const char* format);
-bool clamped_slider_int(const char* label, int& value, int lo, int hi, const char* format);
+// A float slider whose typed-in value (Ctrl+click) is written as typed,
+// unless it is not a finite number: then `value` stays as it was.
+bool finite_slider_float(const char* label, float& value, float lo, float hi, const char* format);
 
 // One gravity row: a "forever" box, then a 0..8 s slider (disabled at 8 while
 // forever). `name` labels the slider and scopes the row's widget ids.
@@ -115,9 +115,9 @@ void draw_render_tab(R& renderer, GameSimulation& sim, bool& show_demo) {
     renderer.cycle_render_quality();
   }
   auto& grade = renderer.grade();
-  clamped_slider_float("Exposure", grade.exposure, 0.0f, 4.0f, "%.2f");
-  clamped_slider_float("Saturation", grade.saturation, 0.0f, 2.0f, "%.2f");
-  clamped_slider_float("Contrast", grade.contrast, 0.25f, 2.0f, "%.2f");
+  finite_slider_float("Exposure", grade.exposure, 0.0f, 4.0f, "%.2f");
+  finite_slider_float("Saturation", grade.saturation, 0.0f, 2.0f, "%.2f");
+  finite_slider_float("Contrast", grade.contrast, 0.25f, 2.0f, "%.2f");
   if (ImGui::SmallButton("Reset grade")) {
     grade.exposure = 1.0f;
     grade.saturation = 1.0f;
@@ -167,7 +167,9 @@ void draw_render_tab(R& renderer, GameSimulation& sim, bool& show_demo) {
               static_cast<unsigned>(stats.active_clusters),
               static_cast<unsigned>(stats.total_indices));
   int isolate = renderer.light_isolate();
-  if (clamped_slider_int("Isolate##light", isolate, -1, 255, isolate < 0 ? "off" : "%d")) {
+  // A typed index is passed on as typed; the renderer stores any negative
+  // one as -1 and an index past the live lights isolates nothing.
+  if (ImGui::SliderInt("Isolate##light", &isolate, -1, 255, isolate < 0 ? "off" : "%d")) {
     renderer.set_light_isolate(isolate);
   }
   bool lights_off = renderer.lights_off();

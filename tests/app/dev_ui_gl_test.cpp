@@ -135,7 +135,7 @@ TEST_F(DevUiGl, PanelEditsReachTheRealRenderer) {
   driver.click(where("Contrast"), true);
   driver.type("7");
   driver.press(test::kKeyEnter);
-  EXPECT_FLOAT_EQ(renderer.grade().contrast, 2.0f) << "typed values stay inside the slider";
+  EXPECT_FLOAT_EQ(renderer.grade().contrast, 7.0f) << "a typed value is written as typed";
 
   driver.click(where("Isolate##light"), true);
   driver.type("12");

@@ -80,23 +80,25 @@ class DevPanelTest : public ::testing::Test {
   std::map<ImGuiID, ImVec2> positions_;
 };
 
-TEST(DevPanelValues, SliderEditsAreClampedAndNanKeepsThePreviousValue) {
+TEST(DevPanelValues, FiniteSliderEditsAreKeptAsGivenAndNonNumbersKeepThePreviousValue) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     float edited;
     float previous;
     float expected;
   };
+  constexpr float kMax = std::numeric_limits<float>::max();
   const Case cases[] = {
       {2.5f, 1.0f, 2.5f},
-      {9.0f, 1.0f, 4.0f},
-      {-3.0f, 1.0f, 0.0f},
-      {kInf, 1.0f, 4.0f},
-      {-kInf, 1.0f, 0.0f},
+      {9.0f, 1.0f, 9.0f},    // past the slider's range
+      {-3.0f, 1.0f, -3.0f},  // below it
+      {kMax, 1.0f, kMax},
+      {kInf, 1.0f, 1.0f},
+      {-kInf, 1.0f, 1.0f},
       {std::numeric_limits<float>::quiet_NaN(), 1.5f, 1.5f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(detail::accepted_slider_value(c.edited, c.previous, 0.0f, 4.0f), c.expected)
+    EXPECT_EQ(detail::accepted_slider_value(c.edited, c.previous), c.expected)
         << "edited " << c.edited;
   }
 }
@@ -109,33 +111,39 @@ TEST(DevPanelValues, ModeNamesFallBackToAQuestionMarkOutsideTheTable) {
   EXPECT_STREQ(detail::mode_name(detail::kQualityNames, 255), "?");
 }
 
-TEST_F(DevPanelTest, TypedSliderValuesReachTheGradeClampedToTheSliderRange) {
+TEST_F(DevPanelTest, TypedSliderValuesAreWrittenAsTypedAndNonNumbersAreRefused) {
+  WeaponGravityConfig& gravity = weapon_gravity_config();
   struct Row {
+    const char* scope;  // the gravity row's id scope; null for the grade
     const char* label;
     const char* typed;
     float expected;
     float* field;
   };
   const Row rows[] = {
-      {"Exposure", "2.5", 2.5f, &renderer.grade_value.exposure},
-      {"Exposure", "9", 4.0f, &renderer.grade_value.exposure},
-      {"Saturation", "-1", 0.0f, &renderer.grade_value.saturation},
-      {"Contrast", "0.1", 0.25f, &renderer.grade_value.contrast},
-      {"Contrast", "1e39", 2.0f, &renderer.grade_value.contrast},  // overflows to infinity
+      {nullptr, "Exposure", "2.5", 2.5f, &renderer.grade_value.exposure},
+      {nullptr, "Exposure", "9", 9.0f, &renderer.grade_value.exposure},  // the range bounds dragging only
+      {nullptr, "Saturation", "-1", -1.0f, &renderer.grade_value.saturation},
+      {nullptr, "Contrast", "0.1", 0.1f, &renderer.grade_value.contrast},
+      {nullptr, "Contrast", "1e39", 0.1f, &renderer.grade_value.contrast},  // overflows to infinity
+      {nullptr, "Contrast", "nan", 0.1f, &renderer.grade_value.contrast},
+      {"Beam", "Beam", "20", 20.0f, &gravity.beam},
+      {"Beam", "Beam", "-inf", 20.0f, &gravity.beam},
   };
   for (const Row& row : rows) {
-    type_into_slider(render_item({row.label}), row.typed);
+    type_into_slider(row.scope != nullptr ? render_item({row.scope, row.label}) : render_item({row.label}),
+                     row.typed);
     EXPECT_FLOAT_EQ(*row.field, row.expected) << row.label << " typed " << row.typed;
     EXPECT_FALSE(ImGui::GetIO().WantCaptureKeyboard) << "the text field stayed active";
   }
 }
 
-TEST_F(DevPanelTest, TypedIsolateIndexIsClampedAndNegativeMeansOff) {
+TEST_F(DevPanelTest, TypedIsolateIndexIsPassedOnAndNegativeMeansOff) {
   const ImGuiID isolate = render_item({"Isolate##light"});
   type_into_slider(isolate, "17");
   EXPECT_EQ(renderer.isolate, 17);
   type_into_slider(isolate, "999");
-  EXPECT_EQ(renderer.isolate, 255);
+  EXPECT_EQ(renderer.isolate, 999);
   type_into_slider(isolate, "-5");
   EXPECT_EQ(renderer.isolate, -1);
 }
