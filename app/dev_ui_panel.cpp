@@ -65,6 +65,32 @@ void heading(const char* text) {
   ImGui::TextUnformatted(text);
 }
 
+void follow_display_size() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 origin = viewport->WorkPos;
+  const ImVec2 area = viewport->WorkSize;
+  // The size the panel last saw lives in the window's own storage, so it
+  // goes with the library context.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID seen_w = ImGui::GetID("##display_w");
+  const ImGuiID seen_h = ImGui::GetID("##display_h");
+  const bool first = storage->GetFloat(seen_w, -1.0f) < 0.0f;
+  const bool changed = storage->GetFloat(seen_w) != area.x || storage->GetFloat(seen_h) != area.y;
+  storage->SetFloat(seen_w, area.x);
+  storage->SetFloat(seen_h, area.y);
+  if (first || !changed) {
+    return;
+  }
+  const ImVec2 size = ImGui::GetWindowSize();
+  // A height of 0 refits it to the rows; the library caps the fit at the
+  // display's height and the rest scrolls.
+  ImGui::SetWindowSize(ImVec2(size.x, 0.0f));
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const float max_x = origin.x + std::max(0.0f, area.x - size.x);
+  const float max_y = origin.y + std::max(0.0f, area.y - std::min(size.y, area.y));
+  ImGui::SetWindowPos(ImVec2(std::clamp(pos.x, origin.x, max_x), std::clamp(pos.y, origin.y, max_y)));
+}
+
 void gpu_timing_table() {
   const profile::FrameProfiler* profiler = profile::FrameProfiler::current();
   if (profiler == nullptr) {

@@ -77,6 +77,13 @@ bool gravity_row(const char* name, float& seconds);
 // A separator, then a heading line.
 void heading(const char* text);
 
+// Inside the panel's window: when the display's size has changed since the
+// last frame, fits the window's height to its rows again (at most the
+// display's height, the rest scrolls) and moves it back inside the display,
+// title bar first. Without this a panel sized on a large window runs off a
+// small one, and one pushed out while the window was tiny stays out.
+void follow_display_size();
+
 // The GPU timing table of the frame profiler, when one is current and has
 // rows; nothing at all (no separator either) otherwise.
 void gpu_timing_table();
@@ -241,6 +248,7 @@ void draw_panel(R& renderer, GameSimulation& sim, bool& visible, bool& show_demo
   }
   ImGui::SetNextWindowSize(ImVec2(360.0f, 0.0f), ImGuiCond_FirstUseEver);
   const bool open = ImGui::Begin("Dev", &visible);
+  follow_display_size();
   // Tab is the weapon key: no widget may be a tab stop, or a focused panel
   // turns Tab into "edit the next slider as text" and swallows the keys.
   ImGui::PushItemFlag(ImGuiItemFlags_NoTabStop, true);

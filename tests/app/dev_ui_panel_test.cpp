@@ -294,6 +294,40 @@ TEST_F(DevPanelTest, CloseBoxHidesThePanelAndTheDemoWithIt) {
   EXPECT_TRUE(demo->Active);
 }
 
+TEST_F(DevPanelTest, InASmallWindowThePanelScrollsToItsLastRowAndItsTitleBarStaysInside) {
+  ImGuiIO& io = ImGui::GetIO();
+  ImGuiWindow* panel = ImGui::FindWindowByName("Dev");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GT(panel->Size.y, 360.0f) << "the panel must be taller than the small window";
+
+  // The game window shrinks to 640 x 360 with the panel open.
+  io.DisplaySize = ImVec2(640.0f, 360.0f);
+  driver_.frames(3);
+  EXPECT_GE(panel->Pos.y, 0.0f);
+  EXPECT_LE(panel->Pos.y + panel->Size.y, 360.0f) << "the panel runs off the window";
+  // The last row comes into reach by scrolling the panel with the wheel.
+  io.AddMousePosEvent(panel->Pos.x + 40.0f, panel->Pos.y + 60.0f);
+  for (int i = 0; i < 40; ++i) {
+    io.AddMouseWheelEvent(0.0f, -1.0f);
+    driver_.frame();
+  }
+  EXPECT_GT(panel->Scroll.y, 0.0f);
+  driver_.click(locate(render_item({"ImGui demo"})));
+  EXPECT_TRUE(show_demo) << "the last row could not be reached";
+
+  // Down to one pixel and back: the title bar is inside the window again.
+  show_demo = false;
+  for (const ImVec2 display : {ImVec2(1.0f, 1.0f), ImVec2(1280.0f, 720.0f)}) {
+    io.DisplaySize = display;
+    driver_.frames(3);
+  }
+  EXPECT_GE(panel->Pos.x, 0.0f);
+  EXPECT_GE(panel->Pos.y, 0.0f);
+  EXPECT_LE(panel->Pos.x + panel->Size.x, 1280.0f);
+  EXPECT_LE(panel->Pos.y + panel->TitleBarHeight, 720.0f);
+  EXPECT_LE(panel->Pos.y + panel->Size.y, 720.0f);
+}
+
 TEST_F(DevPanelTest, DisplayTabWithoutAWindowChangesNothing) {
   driver_.click(locate(ImGuiDriver::tab_id("Dev", "dev_tabs", "Display options")));
   driver_.frames(2);

@@ -4,6 +4,7 @@
 // screen by its id (the library keeps no list of item rectangles, so the
 // window is swept with the mouse and the hovered id read back).
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -55,7 +56,8 @@ class ImGuiDriver {
   }
 
   // Sweeps the named window with the mouse and returns, per hovered id, the
-  // middle of the points that hovered it.
+  // middle of the points that hovered it. Like a real pointer, the sweep stays
+  // on the display: a part of the window past its edge cannot be reached.
   std::map<ImGuiID, ImVec2> sweep(const char* window_name, float step_x = 8.0f, float step_y = 5.0f) {
     std::map<ImGuiID, ImVec2> sum;
     std::map<ImGuiID, int> count;
@@ -66,8 +68,12 @@ class ImGuiDriver {
     const ImVec2 pos = window->Pos;
     const ImVec2 size = window->Size;
     ImGuiIO& io = ImGui::GetIO();
-    for (float y = pos.y + 1.0f; y < pos.y + size.y - 1.0f; y += step_y) {
-      for (float x = pos.x + 1.0f; x < pos.x + size.x - 1.0f; x += step_x) {
+    const float x0 = std::max(pos.x + 1.0f, 0.0f);
+    const float y0 = std::max(pos.y + 1.0f, 0.0f);
+    const float x1 = std::min(pos.x + size.x - 1.0f, io.DisplaySize.x);
+    const float y1 = std::min(pos.y + size.y - 1.0f, io.DisplaySize.y);
+    for (float y = y0; y < y1; y += step_y) {
+      for (float x = x0; x < x1; x += step_x) {
         io.AddMousePosEvent(x, y);
         frame();
         const ImGuiID hovered = GImGui->HoveredId;
