@@ -78,17 +78,19 @@ void follow_display_size() {
   const bool changed = storage->GetFloat(seen_w) != area.x || storage->GetFloat(seen_h) != area.y;
   storage->SetFloat(seen_w, area.x);
   storage->SetFloat(seen_h, area.y);
-  if (first || !changed) {
-    return;
-  }
   const ImVec2 size = ImGui::GetWindowSize();
-  // A height of 0 refits it to the rows; the library caps the fit at the
-  // display's height and the rest scrolls.
-  ImGui::SetWindowSize(ImVec2(size.x, 0.0f));
+  if (changed && !first) {
+    // A height of 0 refits it to the rows; the library caps the fit at the
+    // display's height and the rest scrolls.
+    ImGui::SetWindowSize(ImVec2(size.x, 0.0f));
+  }
   const ImVec2 pos = ImGui::GetWindowPos();
   const float max_x = origin.x + std::max(0.0f, area.x - size.x);
   const float max_y = origin.y + std::max(0.0f, area.y - std::min(size.y, area.y));
-  ImGui::SetWindowPos(ImVec2(std::clamp(pos.x, origin.x, max_x), std::clamp(pos.y, origin.y, max_y)));
+  const ImVec2 inside(std::clamp(pos.x, origin.x, max_x), std::clamp(pos.y, origin.y, max_y));
+  if (inside.x != pos.x || inside.y != pos.y) {
+    ImGui::SetWindowPos(inside);
+  }
 }
 
 void gpu_timing_table() {

@@ -77,11 +77,12 @@ bool gravity_row(const char* name, float& seconds);
 // A separator, then a heading line.
 void heading(const char* text);
 
-// Inside the panel's window: when the display's size has changed since the
-// last frame, fits the window's height to its rows again (at most the
-// display's height, the rest scrolls) and moves it back inside the display,
-// title bar first. Without this a panel sized on a large window runs off a
-// small one, and one pushed out while the window was tiny stays out.
+// Inside the panel's window: keeps the window inside the display, title bar
+// first, and when the display's size has changed since the last frame fits
+// its height to its rows again (at most the display's height, the rest
+// scrolls). Without this a panel sized on a large window runs off a small
+// one, one that first opens in a small window starts partly below its edge,
+// and one pushed out while the window was tiny stays out.
 void follow_display_size();
 
 // The GPU timing table of the frame profiler, when one is current and has

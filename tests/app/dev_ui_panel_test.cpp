@@ -24,12 +24,20 @@ class DevPanelTest : public ::testing::Test {
                 [this] { detail::draw_panel(renderer, sim, visible, show_demo, window); },
                 [] { ImGui::Render(); }) {}
 
-  void SetUp() override {
+  void SetUp() override { start(ImVec2(1280.0f, 900.0f)); }
+
+  // A fresh library context on a display of the given size, the panel shown
+  // from its first frame.
+  void start(ImVec2 display) {
+    if (context_ != nullptr) {
+      ImGui::DestroyContext(context_);
+      positions_.clear();
+    }
     context_ = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1280.0f, 900.0f);
+    io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60.0f;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     unsigned char* pixels = nullptr;
@@ -326,6 +334,13 @@ TEST_F(DevPanelTest, InASmallWindowThePanelScrollsToItsLastRowAndItsTitleBarStay
   EXPECT_LE(panel->Pos.x + panel->Size.x, 1280.0f);
   EXPECT_LE(panel->Pos.y + panel->TitleBarHeight, 720.0f);
   EXPECT_LE(panel->Pos.y + panel->Size.y, 720.0f);
+
+  // Opened for the first time in a small window, it starts inside it.
+  start(ImVec2(640.0f, 360.0f));
+  panel = ImGui::FindWindowByName("Dev");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GE(panel->Pos.y, 0.0f);
+  EXPECT_LE(panel->Pos.y + panel->Size.y, 360.0f) << "the first-opened panel runs off the window";
 }
 
 TEST_F(DevPanelTest, DisplayTabWithoutAWindowChangesNothing) {
