@@ -9,45 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "render/truetype_check.h"
+
 namespace zelvo {
 
 namespace {
-
-std::uint32_t read_be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
-}
-
-std::uint16_t read_be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-[[noreturn]] void not_a_font(const char* why) {
-  throw std::runtime_error(std::string("TextAtlas: not a TrueType font (") + why + ")");
-}
-
-// stb_truetype follows offsets without bounds checks, so the table directory
-// and every table it names must lie inside the bytes before it looks.
-void check_truetype(std::span<const std::uint8_t> ttf) {
-  if (ttf.size() < 12) not_a_font("shorter than its header");
-  const std::uint32_t tag = read_be32(ttf.data());
-  const bool known = tag == 0x00010000u || tag == 0x74727565u /* true */ ||
-                     tag == 0x4F54544Fu /* OTTO */ || tag == 0x74797031u /* typ1 */;
-  if (!known) not_a_font("unknown signature");
-  const std::size_t tables = read_be16(ttf.data() + 4);
-  if (tables == 0) not_a_font("no tables");
-  if (12 + tables * 16 > ttf.size()) not_a_font("table directory runs past the end");
-  for (std::size_t i = 0; i < tables; ++i) {
-    const std::uint8_t* entry = ttf.data() + 12 + i * 16;
-    const std::uint64_t offset = read_be32(entry + 8);
-    const std::uint64_t length = read_be32(entry + 12);
-    if (offset + length > ttf.size()) not_a_font("a table runs past the end");
-  }
-  stbtt_fontinfo info;
-  if (stbtt_GetFontOffsetForIndex(ttf.data(), 0) != 0 || stbtt_InitFont(&info, ttf.data(), 0) == 0) {
-    not_a_font("required tables missing");
-  }
-}
 
 const PackedGlyphs& atlas_for(TextSize size, const PackedGlyphs& small, const PackedGlyphs& large) {
   // Any byte other than Large reads as Small.
@@ -84,7 +50,7 @@ TextAtlasSpecs text_atlas_specs(float ui_scale, int max_texture_size) {
 PackedAtlas pack_text_atlas(std::span<const std::uint8_t> ttf, float pixel_size, int width,
                             int height, int oversampling) {
   if (ttf.empty()) throw std::runtime_error("TextAtlas: empty TTF buffer");
-  check_truetype(ttf);
+  check_truetype(ttf, kFirstGlyph, kGlyphCount);
   PackedAtlas out;
   out.glyphs.pixel_size = pixel_size;
   out.glyphs.width = width;

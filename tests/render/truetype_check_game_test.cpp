@@ -1,0 +1,191 @@
+#include "render/truetype_check.h"
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/text_layout.h"
+#include "support/tiny_font.h"
+
+namespace zelvo {
+namespace {
+
+using test::FontBytes;
+using test::TinyComponent;
+using test::TinyFontSpec;
+using test::TinyGlyph;
+
+const FontBytes& game_font() {
+  static const FontBytes bytes = [] {
+    std::ifstream in(ZELVO_TEST_FONT, std::ios::binary);
+    if (!in) throw std::runtime_error("test font missing: " ZELVO_TEST_FONT);
+    return FontBytes(std::istreambuf_iterator<char>(in), {});
+  }();
+  return bytes;
+}
+
+// What packing the font for the game's small text ends in.
+std::string pack_result(const FontBytes& font) {
+  try {
+    pack_text_atlas(font, kSmallTextPixels, 512, 384, kTextOversampling);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "packed";
+}
+
+std::string not_a_font(const std::string& why) { return "TextAtlas: not a TrueType font (" + why + ")"; }
+
+std::size_t table(const FontBytes& font, const char* tag) { return test::tiny_font_table(font, tag).first; }
+
+FontBytes tiny(const std::function<void(TinyFontSpec&)>& change) {
+  TinyFontSpec s = test::tiny_font_spec();
+  change(s);
+  return test::build_tiny_font(s);
+}
+
+FontBytes patched(FontBytes font, const std::function<void(FontBytes&)>& change) {
+  change(font);
+  return font;
+}
+
+TEST(TrueTypeCheck, SoundFontsPackAndLayOut) {
+  TinyFontSpec long_loca = test::tiny_font_spec();
+  long_loca.long_loca = true;
+  TinyFontSpec nested = test::tiny_font_spec();
+  // A composite of a composite, twice referenced: shared, not a cycle.
+  nested.glyphs.push_back(TinyGlyph{{}, {{3, 0, 0}, {3, 10, 0}, {7, 0, 0}}});
+  nested.char_to_glyph[0] = 4;
+  const FontBytes fonts[] = {game_font(), test::build_tiny_font(), test::build_tiny_font(long_loca),
+                             test::build_tiny_font(nested)};
+  for (const FontBytes& font : fonts) {
+    EXPECT_EQ(pack_result(font), "packed") << font.size();
+  }
+  const PackedAtlas a = pack_text_atlas(test::build_tiny_font(), kLargeTextPixels, 1024, 512, 2);
+  std::size_t lit = 0;
+  for (std::uint8_t v : a.bitmap) lit += v > 0;
+  EXPECT_GT(lit, 1000u);  // the box and the curves were drawn
+  // Every character advances by the tiny font's 600 units of 1000.
+  EXPECT_FLOAT_EQ(measure_text("AB", a.glyphs), 2.0f * 600.0f * kLargeTextPixels / 1000.0f);
+}
+
+TEST(TrueTypeCheck, DamagedFontsEndInTheClearMessage) {
+  const FontBytes good = test::build_tiny_font();
+  const std::size_t loca = table(good, "loca");
+  const std::size_t glyf = table(good, "glyf");
+  const std::size_t cmap = table(good, "cmap");
+  const std::size_t hhea = table(good, "hhea");
+  const std::size_t maxp = table(good, "maxp");
+  const std::size_t head = table(good, "head");
+  const struct {
+    const char* name;
+    FontBytes font;
+    std::string why;
+  } cases[] = {
+      {"glyph offset past the end", patched(good, [&](FontBytes& f) { test::set16(f, loca + 8, 0x7000); }),
+       "glyph 3 runs past the glyph table"},
+      {"offsets going backwards", patched(good, [&](FontBytes& f) { test::set16(f, loca + 4, 1); }),
+       "glyph 1 starts before the glyph before it"},
+      {"composite glyph pointing at itself", tiny([](TinyFontSpec& s) { s.glyphs[3].components[0].glyph = 3; }),
+       "glyph 3 contains itself"},
+      {"composite glyphs pointing at each other",
+       tiny([](TinyFontSpec& s) { s.glyphs.push_back(TinyGlyph{{}, {{3, 0, 0}}}), s.glyphs[3].components[0].glyph = 4; }),
+       "glyph 3 contains itself"},
+      {"components nested too deeply",
+       tiny([](TinyFontSpec& s) {
+         for (int i = 0; i < 20; ++i) s.glyphs.push_back(TinyGlyph{{}, {{static_cast<int>(s.glyphs.size()) - 1, 0, 0}}});
+         s.char_to_glyph[1] = static_cast<int>(s.glyphs.size()) - 1;
+       }),
+       "glyph 6 nests components too deeply"},
+      {"components multiplying without end",
+       tiny([](TinyFontSpec& s) {
+         for (int i = 0; i < 8; ++i) {
+           const int below = static_cast<int>(s.glyphs.size()) - 1;
+           s.glyphs.push_back(TinyGlyph{{}, std::vector<TinyComponent>(8, TinyComponent{below, 0, 0})});
+         }
+         s.char_to_glyph[1] = static_cast<int>(s.glyphs.size()) - 1;
+       }),
+       "glyph 6 is too complex"},
+      {"component placed by point numbers",
+       patched(good, [&](FontBytes& f) { f[glyf + 88 + 11] &= static_cast<std::uint8_t>(~2); }),
+       "glyph 3 places a component by point numbers"},
+      {"component moved out of range",
+       tiny([](TinyFontSpec& s) { s.glyphs[3].components[1] = TinyComponent{0, 32000, 0, 0x7fff}; }),
+       "glyph 3 moves a component out of range"},
+      {"cmap subtable past the end", patched(good, [&](FontBytes& f) { test::set32(f, cmap + 8, 0x00ffff00u); }),
+       "character map subtable runs past its table"},
+      {"cmap lookups past the end", patched(good, [&](FontBytes& f) { test::set16(f, cmap + 12 + 28, 0x4000); }),
+       "character map subtable runs past its table"},
+      {"cmap format the library asserts on", patched(good, [&](FontBytes& f) { test::set16(f, cmap + 12, 2); }),
+       "character map format 2 is not read"},
+      {"no Unicode cmap", patched(good, [&](FontBytes& f) { test::set16(f, cmap + 4, 1); }),
+       "no Unicode character map"},
+      {"zero glyphs", patched(good, [&](FontBytes& f) { test::set16(f, maxp + 4, 0); }), "no glyphs"},
+      {"character mapped past the last glyph", tiny([](TinyFontSpec& s) { s.char_to_glyph[40] = 4; }),
+       "a character maps to glyph 4 past the last glyph"},
+      {"glyph shorter than its header", patched(good, [&](FontBytes& f) { test::set16(f, loca + 8, 46); }),
+       "glyph 3 is shorter than its header"},
+      {"points past the glyph's bytes",
+       patched(good, [&](FontBytes& f) { test::set16(f, glyf + 10, 40); }),  // last contour end of the box
+       "glyph 0 runs past its data"},
+      {"contour ends going backwards",
+       tiny([](TinyFontSpec& s) { s.glyphs[2].contours[1].resize(0), s.glyphs[2].contours.push_back({{1, 1}}); }),
+       "glyph 2 has contour ends going backwards"},
+      {"a lone off-curve point at the end",
+       tiny([](TinyFontSpec& s) { s.glyphs[2].contours.push_back({{300, 300, false}}); }),
+       "glyph 2 ends in a lone off-curve point"},
+      {"outline far outside its box",
+       patched(good, [&](FontBytes& f) { test::set16(f, glyf + 6, 60), test::set16(f, glyf + 8, 1); }),
+       "glyph 0 draws far outside its box"},
+      {"inverted box", patched(good, [&](FontBytes& f) { test::set16(f, glyf + 2, 900); }),
+       "glyph 0 has an inverted box"},
+      {"zero line height", patched(good, [&](FontBytes& f) { test::set16(f, hhea + 6, 800); }),
+       "line height is not positive"},
+      {"no horizontal metrics", patched(good, [&](FontBytes& f) { test::set16(f, hhea + 34, 0); }),
+       "no horizontal metrics"},
+      {"short horizontal metrics", patched(good, [&](FontBytes& f) { test::set32(f, 12 + 16 * 4 + 12, 8); }),
+       "horizontal metrics too short"},
+      {"unknown glyph location format", patched(good, [&](FontBytes& f) { test::set16(f, head + 50, 2); }),
+       "glyph location format 2 is not read"},
+      {"CFF outlines", patched(good, [&](FontBytes& f) { f[12 + 16] = 'C', f[13 + 16] = 'F', f[14 + 16] = 'F', f[15 + 16] = ' '; }),
+       "no glyf table: CFF outlines are not read"},
+      {"missing maxp", patched(good, [&](FontBytes& f) { f[12 + 16 * 6] = 'x'; }), "no maxp table"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack_result(c.font), not_a_font(c.why)) << c.name;
+  }
+}
+
+TEST(TrueTypeCheck, TheReportedDamageToTheGameFontIsRefused) {
+  // One changed byte of the glyph location table was enough to crash.
+  const FontBytes& font = game_font();
+  const std::size_t loca = table(font, "loca");
+  ASSERT_NE(loca, 0u);
+  const FontBytes one_byte = patched(font, [&](FontBytes& f) { f[loca + 2 * 66] = 0xff; });
+  EXPECT_EQ(pack_result(one_byte).rfind("TextAtlas: not a TrueType font (glyph ", 0), 0u) << pack_result(one_byte);
+
+  // Random damage: each copy packs or ends in a TextAtlas message, never a signal.
+  std::mt19937 rng(69);
+  int refused = 0;
+  for (int copy = 0; copy < 60; ++copy) {
+    FontBytes damaged = font;
+    const int changes = copy % 2 == 0 ? 2 : 200;
+    for (int i = 0; i < changes; ++i) damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+    const std::string result = pack_result(damaged);
+    if (result != "packed") {
+      EXPECT_EQ(result.rfind("TextAtlas: ", 0), 0u) << result;
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace zelvo
