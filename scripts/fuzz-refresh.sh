@@ -10,13 +10,24 @@ seconds="${ZELVO_FUZZ_SECONDS:-600}"
 dir="$ZELVO_ROOT/build-fuzz"
 ZELVO_FUZZ_SECONDS="$seconds" "$ZELVO_ROOT/scripts/fuzz.sh"
 
-for t in pak shader_container; do
+for t in pak shader_container font; do
   committed="$ZELVO_ROOT/tests/fuzz/corpus/$t"
   merged="$dir/fuzz/merged/$t"
+  found="$dir/fuzz/corpus/$t"
+  max_len=4096
   rm -rf "$merged"
   mkdir -p "$merged"
-  "$dir/tests/fuzz/zelvo_fuzz_$t" -merge=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-    "$merged" "$committed" "$dir/fuzz/corpus/$t" 2>"$dir/fuzz/$t.merge.log"
+  if [ "$t" = font ]; then
+    max_len=262144
+    # Full-size fonts stay out of the committed corpus: the seeds bring the
+    # game font back on every run, and its replay reads it where it is.
+    found="$dir/fuzz/small/$t"
+    rm -rf "$found"
+    mkdir -p "$found"
+    find "$dir/fuzz/corpus/$t" -type f -size -16k -exec cp {} "$found"/ \;
+  fi
+  "$dir/tests/fuzz/zelvo_fuzz_$t" -merge=1 -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    "$merged" "$committed" "$found" 2>"$dir/fuzz/$t.merge.log"
   find "$committed" -type f ! -name 'regression-*' -delete
   cp "$merged"/* "$committed"/
   echo "fuzz-refresh: $t corpus holds $(find "$committed" -type f | wc -l) files"

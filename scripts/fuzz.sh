@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # with clang in build-fuzz/ and runs each for a bounded time, starting from
-# seeds made by the project's own pak writer and shader encoder plus the
-# committed corpus (tests/fuzz/corpus/<target>/, which also holds every crash
-# input found so far). Exits non-zero when a target crashes.
+# seeds made by the project's own pak writer and shader encoder (and fonts:
+# a tiny one, the game's body font, damaged copies) plus the committed
+# corpus (tests/fuzz/corpus/<target>/, which also holds every crash input
+# found so far). Exits non-zero when a target crashes.
 #   ZELVO_FUZZ_SECONDS  seconds per target (default 25)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 seconds="${ZELVO_FUZZ_SECONDS:-25}"
 dir="$ZELVO_ROOT/build-fuzz"
-targets=(pak shader_container)
+targets=(pak shader_container font)
+# Inputs up to this many bytes; a font seed is the whole game font.
+max_len() { if [ "$1" = font ]; then echo 262144; else echo 4096; fi; }
 
 cmake -S "$ZELVO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -24,7 +27,7 @@ for t in "${targets[@]}"; do
   "$dir/tests/fuzz/zelvo_fuzz_seeds" "$t" "$corpus"
   echo "fuzz: $t for ${seconds}s"
   if ! "$dir/tests/fuzz/zelvo_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "$corpus" "$ZELVO_ROOT/tests/fuzz/corpus/$t" 2>"$dir/fuzz/$t.log"; then
     tail -n 60 "$dir/fuzz/$t.log"
     echo "fuzz: $t FAILED; crash input in $artifacts/ (add it to tests/fuzz/corpus/$t/ as a regression)"

@@ -1,16 +1,20 @@
 // Writes the seed inputs of the fuzz targets: small valid paks and shader
-// containers made with the project's own writer and encoder.
+// containers made with the project's own writer and encoder, and fonts: a
+// tiny one made from scratch, the game's body font and damaged copies of it.
 //
-//   zelvo_fuzz_seeds pak|shader_container <folder>
+//   zelvo_fuzz_seeds pak|shader_container|font <folder>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "render/shader_container.h"
+#include "tests/support/tiny_font.h"
 #include "tools/pak_writer.h"
 
 namespace {
@@ -32,11 +36,38 @@ Bytes shader_input(const std::string& id, const std::string& text) {
   return out;
 }
 
+void write_font_seeds(const std::filesystem::path& dir) {
+  using namespace zelvo::test;
+  write(dir / "seed-tiny", build_tiny_font());
+  TinyFontSpec long_loca = tiny_font_spec();
+  long_loca.long_loca = true;
+  write(dir / "seed-tiny-long-loca", build_tiny_font(long_loca));
+
+  std::ifstream in(ZELVO_GAME_FONT, std::ios::binary);
+  const Bytes game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (game.size() < 64) {
+    std::fprintf(stderr, "zelvo_fuzz_seeds: game font %s not readable; tiny seeds only\n", ZELVO_GAME_FONT);
+    return;
+  }
+  write(dir / "seed-game-font", game);
+  // The damage of the report: one glyph location byte, and bytes anywhere.
+  Bytes loca_byte = game;
+  const auto loca = tiny_font_table(game, "loca");
+  if (loca.second > 40) loca_byte[loca.first + 40] ^= 0x5a;
+  write(dir / "seed-game-font-loca", loca_byte);
+  std::mt19937 rng(29);
+  for (int copy = 0; copy < 2; ++copy) {
+    Bytes damaged = game;
+    for (int i = 0; i < 200; ++i) damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+    write(dir / ("seed-game-font-damaged-" + std::to_string(copy)), damaged);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: zelvo_fuzz_seeds pak|shader_container <folder>\n", stderr);
+    std::fputs("usage: zelvo_fuzz_seeds pak|shader_container|font <folder>\n", stderr);
     return 2;
   }
   const std::string target = argv[1];
@@ -53,6 +84,8 @@ int main(int argc, char** argv) {
     write(dir / "seed-include",
           shader_input("shader.sky.frag", "#version 450\n  // #include \"common/frame.glsl\" x\nvoid main(){}\n"));
     write(dir / "seed-unclosed", shader_input("shader.u.frag", "// #include \"open\n"));
+  } else if (target == "font") {
+    write_font_seeds(dir);
   } else {
     std::fprintf(stderr, "unknown target %s\n", target.c_str());
     return 2;
