@@ -8,6 +8,8 @@
 #   no-video       SDL_VIDEO_DRIVER names a driver that does not exist
 #   no-display     the same without ZELVO_QA and without a display: the
 #                  message box cannot open, the text still reaches stderr
+#   damaged-font   ZELVO_ASSET_PAK names a copy of the game's pak with one
+#                  byte of the font's glyph location table changed
 set -euo pipefail
 
 zelvo="$(realpath "$1")"
@@ -34,18 +36,19 @@ run() {  # run <expected text> <env assignments and command...>
   if grep -q "zelvo stopped" "$work/out"; then fail "\"zelvo stopped\" logged on the fatal path"; fi
 }
 
+# The cases that get as far as the GL driver keep it loaded in the sanitizer
+# run (ZELVO_E2E_PRELOAD, as in play_e2e.sh) so the driver's own leaks keep
+# the name their suppression matches.
+preload=()
+if [ -n "${ZELVO_E2E_PRELOAD:-}" ]; then
+  preload=("LD_PRELOAD=$ZELVO_E2E_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}")
+fi
+
 mkdir -p "$work/cwd"
 case "$case_name" in
   missing-data)
     mkdir -p "$work/bin"
     cp "$zelvo" "$work/bin/zelvo"
-    # This case gets as far as the GL driver; the sanitizer run keeps it
-    # loaded (ZELVO_E2E_PRELOAD, as in play_e2e.sh) so the driver's own
-    # leaks keep the name their suppression matches.
-    preload=()
-    if [ -n "${ZELVO_E2E_PRELOAD:-}" ]; then
-      preload=("LD_PRELOAD=$ZELVO_E2E_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}")
-    fi
     run "required asset missing|asset not found" ZELVO_QA=1 "${preload[@]}" "$work/bin/zelvo"
     grep -q "asset: zelvo.pak not found; using loose assets" "$work/out" ||
       fail "the missing pak was not reported"
@@ -56,6 +59,29 @@ case "$case_name" in
   no-display)
     run "SDL_Init failed: " -u ZELVO_QA -u DISPLAY -u WAYLAND_DISPLAY \
       SDL_VIDEO_DRIVER=zelvo-no-such-driver "$zelvo"
+    ;;
+  damaged-font)
+    pak="$(dirname "$zelvo")/zelvo.pak"
+    [ -f "$pak" ] || fail "no pak beside the program: $pak"
+    python3 - "$pak" "$work/damaged.pak" <<'PY' || fail "could not damage the pak's font"
+import struct, sys
+pak = bytearray(open(sys.argv[1], "rb").read())
+count = struct.unpack_from("<I", pak, 8)[0]
+at, font = 12, None
+for _ in range(count):
+    length, _, offset, _ = struct.unpack_from("<HHQQ", pak, at)
+    if pak[at + 20:at + 20 + length] == b"font.body":
+        font = offset
+    at += 20 + length
+tables = struct.unpack_from(">H", pak, font + 4)[0]
+for i in range(tables):
+    entry = font + 12 + 16 * i
+    if pak[entry:entry + 4] == b"loca":
+        pak[font + struct.unpack_from(">I", pak, entry + 8)[0] + 132] = 0xFF
+open(sys.argv[2], "wb").write(pak)
+PY
+    run "TextAtlas: not a TrueType font \\(glyph " ZELVO_QA=1 ZELVO_ASSET_PAK="$work/damaged.pak" \
+      "${preload[@]}" "$zelvo"
     ;;
   *)
     echo "unknown case $case_name" >&2
