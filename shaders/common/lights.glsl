@@ -128,6 +128,10 @@ vec3 cluster_debug_hue(float t) {
   return clamp(abs(fract(t + vec3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
 }
 
+// Golden-ratio hue steps: a chase view spans only 10-15 slices, and even
+// steps of 1/24 would paint them all nearly one colour.
+vec3 cluster_slice_tint(int slice) { return cluster_debug_hue(float(slice) * 0.61803399); }
+
 // The lit colour, or the cluster view the debug mode asks for.
 vec3 apply_cluster_debug(vec3 lit, vec2 frag_xy, vec3 world_pos) {
   if (frame.cluster_debug == 0) return lit;
@@ -140,7 +144,7 @@ vec3 apply_cluster_debug(vec3 lit, vec2 frag_xy, vec3 world_pos) {
   if (frame.cluster_debug == 1) {
     tint = ((tile_x + tile_y) % 2 == 0) ? vec3(0.9, 0.5, 0.1) : vec3(0.1, 0.5, 0.9);
   } else if (frame.cluster_debug == 2) {
-    tint = cluster_debug_hue(float(slice) / float(dims.z));
+    tint = cluster_slice_tint(slice);
   } else if (frame.cluster_debug == 3) {
     uint h = cluster * 2654435761u;
     h ^= h >> 15;

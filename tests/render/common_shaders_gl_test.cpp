@@ -2,14 +2,18 @@
 // it compiles in every stage that includes it, and the blocks it declares
 // match the C++ records byte for byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 
+#include <glm/common.hpp>
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
 #include "render/frame_view.h"
 #include "render/gl_bindings.h"
+#include "render/gl_objects.h"
 #include "render/light_records.h"
 #include "render/shader_program.h"
 #include "render/shader_source.h"
@@ -179,6 +183,41 @@ TEST_F(CommonShadersGl, LightRecordsMatchTheUploadedLayout) {
     EXPECT_EQ(resource_int(p.id, GL_SHADER_STORAGE_BLOCK, b.block, GL_BUFFER_BINDING),
               static_cast<GLint>(b.binding))
         << b.block;
+  }
+}
+
+// The depth-slice debug view: a chase view spans 10-15 slices, and with hue
+// steps of 1/24 its neighbours were the same teal. Every slice must stand apart
+// from its neighbour, and slices a few apart should not repeat a colour.
+TEST_F(CommonShadersGl, NeighbouringDepthSlicesShowClearlyDifferentColours) {
+  const GlShader cs = compile_with_includes(GL_COMPUTE_SHADER, R"(#version 450 core
+layout(local_size_x = 32) in;
+// #include "common/frame.glsl"
+// #include "common/lights.glsl"
+layout(std430, binding = 7) writeonly buffer Out { vec4 tints[]; };
+void main() { tints[gl_GlobalInvocationID.x] = vec4(cluster_slice_tint(int(gl_GlobalInvocationID.x)), 0.0); }
+)");
+  const GlProgram p = link({&cs});
+  constexpr int kSlices = 24;
+  GlBuffer out;
+  glNamedBufferData(out.id, 32 * 16, nullptr, GL_STATIC_READ);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, out.id);
+  glUseProgram(p.id);
+  glDispatchCompute(1, 1, 1);
+  glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+  glm::vec4 tints[32];
+  glGetNamedBufferSubData(out.id, 0, sizeof(tints), tints);
+  glUseProgram(0);
+  glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, 0);
+
+  const auto apart = [](glm::vec4 a, glm::vec4 b) {
+    const glm::vec3 d = glm::abs(glm::vec3(a) - glm::vec3(b));
+    return std::max({d.x, d.y, d.z});
+  };
+  for (int s = 0; s < kSlices; ++s) {
+    for (int gap = 1; gap <= 3 && s + gap < kSlices; ++gap) {
+      EXPECT_GT(apart(tints[s], tints[s + gap]), gap == 1 ? 0.6f : 0.25f) << "slices " << s << " and " << s + gap;
+    }
   }
 }
 
