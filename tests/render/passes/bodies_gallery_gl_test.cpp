@@ -12,7 +12,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 #include "render/frame_view.h"
 #include "render/mesh.h"
@@ -28,22 +27,6 @@
 
 namespace zelvo {
 namespace {
-
-void write_png(const test::BodyFrame& f, const std::string& path) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(3 * f.width * f.height));
-  for (int y = 0; y < f.height; ++y) {
-    for (int x = 0; x < f.width; ++x) {
-      const glm::vec4 c = f.color_at({x, f.height - 1 - y});
-      for (int k = 0; k < 3; ++k) {
-        const float v = std::max(c[k], 0.0f) * 0.9f;
-        const float t = (v * (2.51f * v + 0.03f)) / (v * (2.43f * v + 0.59f) + 0.14f);
-        const float s = std::pow(std::clamp(t, 0.0f, 1.0f), 1.0f / 2.2f);
-        rgb[static_cast<std::size_t>(3 * (y * f.width + x) + k)] = static_cast<std::uint8_t>(s * 255.0f + 0.5f);
-      }
-    }
-  }
-  ASSERT_NE(stbi_write_png(path.c_str(), f.width, f.height, 3, rgb.data(), f.width * 3), 0) << path;
-}
 
 AsteroidWound wound(glm::vec3 dir, float radius, float depth, float fresh) {
   AsteroidWound w;
@@ -145,7 +128,7 @@ TEST_F(BodiesGallery, AsteroidsOfEachMaterial) {
   pass.submit_draws(pass.program.id);
   const auto f = scene_->read_back();
   EXPECT_TRUE(f.all_finite());
-  write_png(f, path("asteroids"));
+  EXPECT_TRUE(test::write_body_png(f, path("asteroids")));
 }
 
 TEST_F(BodiesGallery, ShipEnemiesAndPickups) {
@@ -191,7 +174,7 @@ TEST_F(BodiesGallery, ShipEnemiesAndPickups) {
     pickups.render(glm::mat4(1.0f), plist, 1.0f);
     const auto f = scene_->read_back();
     EXPECT_TRUE(f.all_finite());
-    write_png(f, path(s.name));
+    EXPECT_TRUE(test::write_body_png(f, path(s.name)));
   }
 }
 
@@ -240,7 +223,7 @@ TEST_F(BodiesGallery, FieldAtGameScale) {
   enemies.render(glm::mat4(1.0f), list);
   const auto f = scene_->read_back();
   EXPECT_TRUE(f.all_finite());
-  write_png(f, path("field"));
+  EXPECT_TRUE(test::write_body_png(f, path("field")));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // depth-stencil buffer, the frame uniform block of a chase camera, light
 // buffers (empty, or one light that every fragment sees), a lit shadow map and
 // the game's rock textures on their fixed units, and the game's baked pak for
-// the shaders.
+// the shaders; and the display curve the picture tests show and measure HDR
+// frames through.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
 
 #include "assets_io/asset_store.h"
 #include "render/frame_view.h"
@@ -23,6 +26,14 @@
 #include "sim/render_scene.h"
 
 namespace zelvo::test {
+
+// An HDR value as the picture tests show it, 0..255: a plain filmic curve
+// and the display gamma, not the game's grade.
+inline float display_value(float hdr) {
+  const float v = std::max(hdr, 0.0f) * 0.9f;
+  const float t = (v * (2.51f * v + 0.03f)) / (v * (2.43f * v + 0.59f) + 0.14f);
+  return std::pow(std::clamp(t, 0.0f, 1.0f), 1.0f / 2.2f) * 255.0f;
+}
 
 struct BodyFrame {
   int width = 0, height = 0;
@@ -40,6 +51,21 @@ struct BodyFrame {
     return true;
   }
 };
+
+// Writes the frame through `display_value` as an RGB PNG, top row first.
+inline bool write_body_png(const BodyFrame& f, const std::string& path) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(3 * f.width * f.height));
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const glm::vec4 c = f.color_at({x, f.height - 1 - y});
+      for (int k = 0; k < 3; ++k) {
+        const auto v = static_cast<std::uint8_t>(display_value(c[k]) + 0.5f);
+        rgb[static_cast<std::size_t>(3 * (y * f.width + x) + k)] = v;
+      }
+    }
+  }
+  return stbi_write_png(path.c_str(), f.width, f.height, 3, rgb.data(), f.width * 3) != 0;
+}
 
 class BodyScene {
  public:
