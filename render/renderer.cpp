@@ -547,6 +547,7 @@ void Renderer::Impl::draw_ship_shadow(const RenderScene& scene) {
   glUseProgram(ship.shadow_program.id);
   const glm::mat4 model = ship_model_matrix(scene.ship_heading, scene.ship_roll);
   glUniformMatrix4fv(ship.shadow_model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniform1f(ship.shadow_death_seconds, scene.death_time);
   draw_mesh(resources.ship_mesh);
 }
 

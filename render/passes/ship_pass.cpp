@@ -46,8 +46,12 @@ ShipPass::ShipPass(const AssetStore& store)
   uniforms.death_seconds = required_uniform(p, "ship", "uDeathSeconds");
   uniforms.shard_centroid = required_uniform(p, "ship", "uShardCentroid");
   shadow_model = required_uniform(shadow_program.id, "shadow_ship", "uModel");
+  shadow_death_seconds = required_uniform(shadow_program.id, "shadow_ship", "uDeathSeconds");
 
   const std::array<glm::vec3, kShipShardCount> centroids = ship_shard_centroids();
+  glUseProgram(shadow_program.id);
+  glUniform3fv(required_uniform(shadow_program.id, "shadow_ship", "uShardCentroid"), kShipShardCount,
+               glm::value_ptr(centroids[0]));
   glUseProgram(p);
   glUniform3fv(uniforms.shard_centroid, kShipShardCount, glm::value_ptr(centroids[0]));
   glUniform1i(required_uniform(p, "ship", "uShadowMap"), binding::kUnitShadowMap);

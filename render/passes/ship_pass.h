@@ -53,8 +53,9 @@ class ShipPass {
     GLint death_seconds = -1;
     GLint shard_centroid = -1;
   } uniforms;
-  GlProgram shadow_program;  // "shadow_ship", vertex stage only
-  GLint shadow_model = -1;   // its "uModel"
+  GlProgram shadow_program;         // "shadow_ship", vertex stage only
+  GLint shadow_model = -1;          // its "uModel"
+  GLint shadow_death_seconds = -1;  // its "uDeathSeconds": the shadow follows the shards
 };
 
 }  // namespace zelvo

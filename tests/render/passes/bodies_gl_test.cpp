@@ -362,6 +362,64 @@ TEST_F(BodiesGl, ShipHullStaysDarkAndItsEdgesGlowInAnySun) {
   }
 }
 
+// After a lost run the hull flies apart; the shadow program used to draw the
+// whole hull where it had been, so a shadow hung in the air beside the shards.
+// Seen through one camera, the shadow program must cover what the ship covers.
+TEST_F(BodiesGl, ShipShadowFollowsTheShardsOfABrokenShip) {
+  BodyScene close(320, 180);
+  ASSERT_TRUE(close.ready()) << close.error();
+  close.set_camera({0.0f, 3.2f, 0.5f}, {0.0f, 2.6f, -0.05f}, {0.0f, 0.0f, -1.0f}, 54.0f);
+  close.set_light_view_proj(close.view_proj());
+  const Mesh ship_mesh = make_ship_mesh();
+  ShipPass ship(close.store());
+  const glm::mat4 model = ship_model_matrix(0.3f, 0.2f);
+
+  const auto mask = [](const test::BodyFrame& f, int value) {
+    std::vector<bool> m(f.stencil.size());
+    for (std::size_t i = 0; i < m.size(); ++i) m[i] = f.stencil[i] == value;
+    return m;
+  };
+  const auto ship_mask = [&](float death) {
+    close.begin();
+    ship.render(ship_mesh, 0.3f, 0.2f, 0.0f, 0.0f, death);
+    return mask(close.read_back(), kShipStencil);
+  };
+  const auto shadow_mask = [&](float death) {
+    close.begin();
+    gl_state_cache().apply(PassState{true, true, 0, 0});
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glUseProgram(ship.shadow_program.id);
+    glUniformMatrix4fv(ship.shadow_model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniform1f(ship.shadow_death_seconds, death);
+    glBindVertexArray(ship_mesh.vao.id);
+    glDrawElements(GL_TRIANGLES, ship_mesh.index_count, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_STENCIL_TEST);
+    return mask(close.read_back(), 1);
+  };
+  const auto count = [](const std::vector<bool>& m) { return std::count(m.begin(), m.end(), true); };
+  const auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    std::ptrdiff_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  };
+
+  const std::vector<bool> whole = ship_mask(0.0f);
+  ASSERT_GT(count(whole), 200);
+  for (const float death : {0.0f, 0.25f, 0.6f}) {
+    SCOPED_TRACE(death);
+    const std::vector<bool> drawn = ship_mask(death);
+    const std::vector<bool> shadow = shadow_mask(death);
+    ASSERT_GT(count(drawn), 100);
+    // The same transform through two programs: at most a rim of pixels apart.
+    EXPECT_LT(differing(drawn, shadow), count(drawn) / 20);
+    // And the shards have really moved, so the match above means something.
+    if (death > 0.0f) {
+      EXPECT_GT(differing(drawn, whole), count(whole) / 2);
+    }
+  }
+}
 
 TEST_F(BodiesGl, TintVariesAnAsteroidsColourWithoutMakingItLookLikeAnotherMaterial) {
   // One body filling the view, drawn in each material with each tint; the

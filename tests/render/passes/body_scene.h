@@ -147,6 +147,11 @@ class BodyScene {
     sun_dir_ = glm::normalize(dir);
     write_frame_block();
   }
+  // The sun's view-projection the shadow programs draw with.
+  void set_light_view_proj(const glm::mat4& m) {
+    light_view_proj_ = m;
+    write_frame_block();
+  }
   void set_time(float t) {
     time_ = t;
     write_frame_block();
@@ -230,8 +235,7 @@ class BodyScene {
     put(272, glm::value_ptr(sun_dir_), 12);
     const float sun_w = 2.5f;
     put(284, &sun_w, 4);
-    const glm::mat4 light(1.0f);
-    put(368, glm::value_ptr(light), 64);
+    put(368, glm::value_ptr(light_view_proj_), 64);
     put(316, &light_count_, 4);
     const glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
     put(320, glm::value_ptr(size), 8);
@@ -254,7 +258,7 @@ class BodyScene {
   GlTexture shadow_{GL_TEXTURE_2D};
   GlTexture rocks_[3] = {GlTexture(GL_TEXTURE_2D), GlTexture(GL_TEXTURE_2D), GlTexture(GL_TEXTURE_2D)};
   glm::vec3 eye_{0.0f};
-  glm::mat4 view_{1.0f}, proj_{1.0f}, view_proj_{1.0f};
+  glm::mat4 view_{1.0f}, proj_{1.0f}, view_proj_{1.0f}, light_view_proj_{1.0f};
   glm::vec3 sun_dir_ = glm::normalize(glm::vec3(0.8f, 0.4f, 0.6f));
   float time_ = 0.0f;
   std::int32_t lighting_mode_ = 0;
