@@ -17,6 +17,7 @@ out vec3 vWorldPos;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vLocalNormal;
+flat out vec3 vLocalCorner;
 flat out vec4 vColorPulse;
 flat out float vFlash;
 
@@ -34,6 +35,8 @@ void main() {
   vNormal = r * aNormal;
   vLocal = aPos;
   vLocalNormal = aNormal;
+  // Every vertex of these solids is a corner of its face's polygon.
+  vLocalCorner = aPos;
   vColorPulse = vec4(iColorPhase.rgb, pulse);
   vFlash = iFlash.x;
   gl_Position = frame.view_proj * vec4(world, 1.0);

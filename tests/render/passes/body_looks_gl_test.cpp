@@ -1,0 +1,192 @@
+// The looks a player must get from the bodies at a glance, measured on the
+// HDR frames of the passes: enemies are faceted solids whose every edge burns
+// and that wear a danger colour nothing friendly has.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "render/frame_view.h"
+#include "render/mesh_builders.h"
+#include "render/mesh_data.h"
+#include "render/passes/body_scene.h"
+#include "render/passes/enemy_body_pass.h"
+#include "support/gl_context.h"
+#include "support/gl_test.h"
+
+namespace zelvo {
+namespace {
+
+using test::BodyFrame;
+using test::BodyScene;
+
+float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// One face of a solid: its outward normal and its corners in order around it.
+struct Face {
+  glm::vec3 normal;
+  std::vector<glm::vec3> corners;
+};
+
+// Triangles sharing a normal make one face; its corners sorted by angle.
+std::vector<Face> faces_of(const SphereMeshData& mesh) {
+  std::vector<Face> faces;
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const glm::vec3 n = mesh.vertices[mesh.indices[t]].normal;
+    auto it = std::find_if(faces.begin(), faces.end(), [&](const Face& f) { return glm::dot(f.normal, n) > 0.999f; });
+    if (it == faces.end()) {
+      faces.push_back({n, {}});
+      it = faces.end() - 1;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      const glm::vec3 p = mesh.vertices[mesh.indices[t + k]].position;
+      const bool known = std::any_of(it->corners.begin(), it->corners.end(),
+                                     [&](glm::vec3 c) { return glm::length(c - p) < 1e-4f; });
+      if (!known) it->corners.push_back(p);
+    }
+  }
+  for (Face& f : faces) {
+    glm::vec3 centre(0.0f);
+    for (glm::vec3 c : f.corners) centre += c;
+    centre /= static_cast<float>(f.corners.size());
+    const glm::vec3 e1 = glm::normalize(f.corners[0] - centre);
+    const glm::vec3 e2 = glm::cross(f.normal, e1);
+    std::sort(f.corners.begin(), f.corners.end(), [&](glm::vec3 a, glm::vec3 b) {
+      return std::atan2(glm::dot(a - centre, e2), glm::dot(a - centre, e1)) <
+             std::atan2(glm::dot(b - centre, e2), glm::dot(b - centre, e1));
+    });
+  }
+  return faces;
+}
+
+// With ZELVO_GALLERY_DIR set, the frames a test measures are also written
+// there as body-looks-<name>.png for a person to look at.
+void show(const BodyFrame& f, const std::string& name) {
+  const char* dir = std::getenv("ZELVO_GALLERY_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  EXPECT_TRUE(test::write_body_png(f, std::string(dir) + "/body-looks-" + name + ".png"));
+}
+
+class BodyLooksGl : public test::GlTest {
+ protected:
+  void SetUp() override {
+    test::GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    scene_ = std::make_unique<BodyScene>(320, 320);
+    ASSERT_TRUE(scene_->ready()) << scene_->error();
+    // At time 0 and phase 0 an enemy is unturned and at its resting size, so
+    // its corners are where the mesh puts them.
+    scene_->set_time(0.0f);
+  }
+  void TearDown() override {
+    scene_.reset();
+    test::GlTest::TearDown();
+  }
+
+  BodyFrame draw_enemy(EnemyBodyPass& pass, EnemyArchetype kind, glm::vec3 colour, float flash = 0.0f) {
+    EnemyRender e;
+    e.archetype = kind;
+    e.position = kCentre;
+    e.hit_radius = kRadius;
+    e.color = colour;
+    e.hit_flash = flash;
+    const std::vector<EnemyRender> list = {e};
+    scene_->begin();
+    pass.render(glm::mat4(1.0f), list);
+    return scene_->read_back();
+  }
+
+  static constexpr glm::vec3 kCentre{0.0f, 2.48f, 0.0f};
+  static constexpr float kRadius = 0.22f;
+  std::unique_ptr<BodyScene> scene_;
+};
+
+constexpr glm::vec3 kRockColour{3.8f, 1.6f, 0.3f};
+constexpr glm::vec3 kIceColour{0.6f, 2.6f, 3.2f};
+
+// The glow used to grow with the distance from the face's centre: triangle
+// faces lit only at their corners and the dodecahedron showed a ring inside
+// each face. Along every edge of every face turned to the camera, the body
+// must burn well above the middle of that face.
+TEST_F(BodyLooksGl, EveryEdgeOfEveryVisibleFaceBurns) {
+  scene_->set_camera(kCentre + glm::vec3(0.25f, 0.9f, 0.55f), kCentre, {0.0f, 1.0f, 0.0f}, 40.0f);
+  EnemyBodyPass pass(scene_->store());
+  struct Solid {
+    const char* name;
+    EnemyArchetype archetype;
+    SphereMeshData mesh;
+  };
+  const Solid solids[] = {{"dodecahedron", EnemyArchetype::Skimmer, make_dodecahedron(1.0f)},
+                          {"icosahedron", EnemyArchetype::Driller, make_icosphere(1.0f, 0)},
+                          {"octahedron", EnemyArchetype::Hunter, make_octahedron(1.0f)},
+                          {"tetrahedron", EnemyArchetype::Turret, make_enemy_tetrahedron()}};
+  for (const Solid& solid : solids) {
+    for (const glm::vec3 colour : {kRockColour, kIceColour}) {
+      SCOPED_TRACE(std::string(solid.name) + (colour == kIceColour ? " ice" : " rock"));
+      const BodyFrame f = draw_enemy(pass, solid.archetype, colour);
+      ASSERT_TRUE(f.all_finite());
+      show(f, std::string("edges-") + solid.name + (colour == kIceColour ? "-ice" : "-rock"));
+      const auto lum_at = [&](glm::vec3 local) {
+        return luminance(glm::vec3(f.color_at(scene_->project(kCentre + local * kRadius))));
+      };
+      int faces_seen = 0;
+      for (const Face& face : faces_of(solid.mesh)) {
+        glm::vec3 centre(0.0f);
+        for (glm::vec3 c : face.corners) centre += c;
+        centre /= static_cast<float>(face.corners.size());
+        const glm::vec3 to_eye = glm::normalize(scene_->eye() - (kCentre + centre * kRadius));
+        if (glm::dot(face.normal, to_eye) < 0.45f) continue;  // edge-on faces are a few pixels wide
+        ++faces_seen;
+        const float middle = lum_at(centre);
+        const std::size_t n = face.corners.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const glm::vec3 a = face.corners[k], b = face.corners[(k + 1) % n];
+          for (const float along : {0.3f, 0.5f, 0.7f}) {
+            // Just inside the edge, on this face.
+            const glm::vec3 on_edge = glm::mix(a, b, along);
+            const glm::vec3 inside = on_edge + glm::normalize(centre - on_edge) * 0.03f;
+            EXPECT_GT(lum_at(inside), 2.0f * middle + 0.05f)
+                << "edge " << k << " at " << along << ", face middle " << middle;
+          }
+        }
+      }
+      EXPECT_GE(faces_seen, 1);
+    }
+  }
+}
+
+// An ice enemy is pale teal like the shield grid. Every enemy must also wear
+// the danger accent (red over green, which nothing teal or blue has) on part
+// of its body, while its own colour still rules the body as a whole.
+TEST_F(BodyLooksGl, EnemiesWearADangerAccentBesideTheirOwnColour) {
+  scene_->set_camera(kCentre + glm::vec3(0.25f, 0.9f, 0.55f), kCentre, {0.0f, 1.0f, 0.0f}, 40.0f);
+  EnemyBodyPass pass(scene_->store());
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const BodyFrame f = draw_enemy(pass, static_cast<EnemyArchetype>(k), kIceColour);
+    show(f, "ice-enemy-" + std::to_string(k));
+    std::size_t covered = 0, accent = 0;
+    glm::dvec3 sum(0.0);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        if (!BodyScene::covered(f, {x, y})) continue;
+        const glm::vec4 c = f.color_at({x, y});
+        ++covered;
+        sum += glm::dvec3(c);
+        accent += (c.r > c.g && c.r > 0.3f) ? 1 : 0;
+      }
+    }
+    ASSERT_GT(covered, 1000u);
+    EXPECT_GT(accent, covered / 50) << accent << " of " << covered;
+    EXPECT_GT(sum.b, sum.r) << "the ice colour still shows";
+    EXPECT_GT(sum.g, sum.r);
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
