@@ -2,8 +2,8 @@
 // Rock, gold and ice: told apart by the shape of their light as much as by
 // colour. Rock is matte, gold a dark ore with metallic veins and sharp
 // highlights, ice bright with a cool rim. Wounds and heat cracks glow in the
-// material's hot colour; a hit flashes the whole body; a shield shows as a
-// rim of blue light.
+// material's hot colour; a hit flashes the body over its shading; a shield
+// shows as a rim of blue light.
 // #include "common/frame.glsl"
 // #include "common/lights.glsl"
 // #include "common/shadow.glsl"
@@ -160,8 +160,11 @@ void main() {
   // Shield: a blue rim brightest at the silhouette.
   color += vec3(0.35, 1.0, 2.4) * shield * (0.12 + pow(1.0 - ndv, 2.5) * 1.4);
 
-  // Hit flash: the whole body lights up and fades.
-  color = mix(color, vec3(2.6, 2.4, 2.1), flash * 0.75);
+  // Hit flash: light from the viewer over the body's own shading, brightest
+  // where the body faces the camera and on the light parts of its texture,
+  // so it keeps its shape and detail instead of turning into a white disc.
+  float flash_light = (0.2 + 0.8 * ndv * ndv) * (0.5 + lum);
+  color = color * (1.0 + 0.8 * flash) + vec3(1.0, 0.93, 0.82) * flash * 0.35 * flash_light;
 
   oColor = body_output(color, vWorldPos);
 }

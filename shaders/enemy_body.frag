@@ -2,7 +2,7 @@
 // Enemies read as danger: dark armoured facets over a core that glows in the
 // enemy's saturated colour, every edge of every face burning brighter with
 // each pulse, and hot magenta corners and rim that nothing friendly wears.
-// A hit flashes the body white.
+// A hit flashes the body white without erasing its facets.
 // #include "common/frame.glsl"
 // #include "common/lights.glsl"
 // #include "common/shadow.glsl"
@@ -106,7 +106,10 @@ void main() {
   color = mix(color, kThreatAccent * (0.35 + 0.65 * pulse), corner * 0.9);
   color += kThreatAccent * pow(1.0 - ndv, 2.0) * 0.2 * pulse;
 
+  // The flash lights the body from the viewer: facets facing away stay
+  // darker and the edges still show, so the body keeps its shape.
   float flash = clamp(vFlash / 0.35, 0.0, 1.0);  // seconds left of a 0.35 s flash
-  color = mix(color, vec3(3.0, 2.8, 2.6), flash * 0.8);
+  float flash_light = (0.15 + 0.85 * ndv * ndv) * (1.0 - 0.7 * edge);
+  color = color * (1.0 + flash) + vec3(1.0, 0.95, 0.9) * flash * flash_light;
   oColor = body_output(color, vWorldPos);
 }

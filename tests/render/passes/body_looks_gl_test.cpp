@@ -1,6 +1,7 @@
 // The looks a player must get from the bodies at a glance, measured on the
 // HDR frames of the passes: enemies are faceted solids whose every edge burns
-// and that wear a danger colour nothing friendly has.
+// and that wear a danger colour nothing friendly has, and a hit flash keeps
+// the body's shading.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "render/frame_view.h"
 #include "render/mesh_builders.h"
 #include "render/mesh_data.h"
+#include "render/passes/asteroid_pass.h"
 #include "render/passes/body_scene.h"
 #include "render/passes/enemy_body_pass.h"
 #include "support/gl_context.h"
@@ -26,6 +28,13 @@ using test::BodyFrame;
 using test::BodyScene;
 
 float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+float percentile(std::vector<float> v, float q) {
+  if (v.empty()) return 0.0f;
+  const auto k = static_cast<std::size_t>(q * static_cast<float>(v.size() - 1));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return v[k];
+}
 
 // One face of a solid: its outward normal and its corners in order around it.
 struct Face {
@@ -185,6 +194,66 @@ TEST_F(BodyLooksGl, EnemiesWearADangerAccentBesideTheirOwnColour) {
     EXPECT_GT(accent, covered / 50) << accent << " of " << covered;
     EXPECT_GT(sum.b, sum.r) << "the ice colour still shows";
     EXPECT_GT(sum.g, sum.r);
+  }
+}
+
+// A hit used to blend the body into flat white: a disc without facets or
+// texture. Flashed, the body must be brighter and its light must still vary
+// over it, relative to its brightness, much as it does unflashed.
+TEST_F(BodyLooksGl, AHitFlashBrightensABodyWithoutFlatteningIt) {
+  scene_->set_camera(kCentre + glm::vec3(0.25f, 0.9f, 0.55f), kCentre, {0.0f, 1.0f, 0.0f}, 40.0f);
+  struct Look {
+    float median, relative_spread;
+  };
+  const auto look = [](const BodyFrame& f) {
+    std::vector<float> lum;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x)
+        if (BodyScene::covered(f, {x, y})) lum.push_back(luminance(glm::vec3(f.color_at({x, y}))));
+    EXPECT_GT(lum.size(), 1000u);
+    const float median = percentile(lum, 0.5f);
+    return Look{median, (percentile(lum, 0.9f) - percentile(lum, 0.1f)) / std::max(median, 1e-6f)};
+  };
+  const auto compare = [](Look calm, Look hit) {
+    EXPECT_GT(hit.median, 1.5f * calm.median);
+    // A flat white blend leaves under a tenth; an enemy's burning edges over
+    // dark facets vary far more than any flash should keep.
+    EXPECT_GT(hit.relative_spread, std::min(0.5f * calm.relative_spread, 0.6f))
+        << "calm " << calm.relative_spread << ", hit " << hit.relative_spread;
+  };
+  {
+    EnemyBodyPass pass(scene_->store());
+    for (const EnemyArchetype kind : {EnemyArchetype::Hunter, EnemyArchetype::Skimmer}) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      const BodyFrame calm = draw_enemy(pass, kind, kRockColour);
+      const BodyFrame hit = draw_enemy(pass, kind, kRockColour, 0.35f);
+      show(hit, "flash-enemy-" + std::to_string(static_cast<int>(kind)));
+      compare(look(calm), look(hit));
+    }
+  }
+  AsteroidPass pass(scene_->store());
+  for (int material = 0; material < 3; ++material) {
+    SCOPED_TRACE(material);
+    const auto draw = [&](float flash_seconds) {
+      Asteroid a;
+      a.state = AsteroidState::Orbiting;
+      a.material = static_cast<AsteroidMaterial>(material);
+      a.shape = static_cast<std::uint8_t>(6 * material + 1);
+      a.radius = kRadius;
+      a.position = kCentre;
+      a.hit_flash = flash_seconds;
+      AsteroidPool pool;
+      pool.push_back(a);
+      scene_->begin();
+      pass.upload(pool);
+      pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                        compute_planet_occlusion_state(scene_->frame_view()));
+      pass.submit_draws(pass.program.id);
+      return scene_->read_back();
+    };
+    const BodyFrame hit = draw(0.12f);
+    show(hit, "flash-asteroid-" + std::to_string(material));
+    compare(look(draw(0.0f)), look(hit));
   }
 }
 
