@@ -113,8 +113,12 @@ void main() {
     float spec_metal = pow(ndh, 120.0) * 5.0 + pow(ndh, 24.0) * 0.25;
     vec3 fres = mix(metal, vec3(1.0), pow(1.0 - ndv, 5.0));
     color = diffuse * (sun * ndl + ambient) + vein * fres * sun * spec_metal * step(0.0, dot(n, l));
-    // The metal still glints in shadow: a warm sheen from the planet below.
-    color += vein * metal * ambient * 1.2 * pow(1.0 - ndv, 2.0);
+    // Out of the sun the metal mirrors the planet, the horizon's ring and
+    // space, the ore around it more dimly: never a black silhouette, and its
+    // reflections are sharp where a rock's light is soft. Only their
+    // brightness: the blue of the planet and space would turn it grey-green.
+    float env = dot(body_environment(vWorldPos, reflect(-v, n)), vec3(0.2126, 0.7152, 0.0722));
+    color += fres * env * (vein * 2.4 + (1.0 - vein) * 1.0) * (0.6 + 0.4 * lum);
     color += host * pow(ndh, 20.0) * sun * 0.1;
   } else if (material == 2) {
     // Ice: bright, lit round its edges, with a cool rim and a clear glint.

@@ -36,6 +36,25 @@ vec3 body_ambient(vec3 world_pos, vec3 n) {
   return mix(space, planet, facing_planet);
 }
 
+// Light arriving along direction `r` at a body: the planet's disc below
+// (brighter on its day side), its atmosphere as a thin bright ring at the
+// horizon, and dim space above. What a metal mirrors when the sun is not on it.
+// None unlit: that view shows albedo and glow alone.
+vec3 body_environment(vec3 world_pos, vec3 r) {
+  if (lighting_unlit()) return vec3(0.0);
+  float dist = max(length(world_pos), 1e-4);
+  vec3 up = world_pos / dist;
+  float day = clamp(dot(up, frame.sun_dir) * 0.5 + 0.5, 0.0, 1.0);
+  // The planet (radius 1.6) fills the directions within this cosine of "down".
+  float horizon = sqrt(max(1.0 - (1.6 * 1.6) / (dist * dist), 0.0));
+  float down = -dot(r, up);
+  vec3 space = vec3(0.09, 0.1, 0.14);
+  vec3 planet = vec3(0.14, 0.2, 0.3) * (0.35 + 1.3 * day);
+  float ring_off = (down - horizon) / 0.05;
+  vec3 ring = vec3(0.35, 0.55, 0.9) * (0.4 + day) * exp(-ring_off * ring_off);
+  return mix(space, planet, smoothstep(horizon - 0.01, horizon + 0.01, down)) + ring;
+}
+
 // A finite unit vector, or `fallback` when `v` has no usable length.
 vec3 body_safe_normalize(vec3 v, vec3 fallback) {
   float l = length(v);

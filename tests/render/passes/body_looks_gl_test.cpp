@@ -1,7 +1,7 @@
 // The looks a player must get from the bodies at a glance, measured on the
 // HDR frames of the passes: enemies are faceted solids whose every edge burns
-// and that wear a danger colour nothing friendly has, and a hit flash keeps
-// the body's shading.
+// and that wear a danger colour nothing friendly has, a hit flash keeps the
+// body's shading, and gold stays metal out of the sun.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +28,20 @@ using test::BodyFrame;
 using test::BodyScene;
 
 float luminance(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The display luminance (0..255) of every pixel `keep` accepts.
+template <class Keep>
+std::vector<float> display_luminances(const BodyFrame& f, Keep keep) {
+  std::vector<float> out;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      if (!BodyScene::covered(f, {x, y}) || !keep(glm::ivec2(x, y))) continue;
+      const glm::vec4 c = f.color_at({x, y});
+      out.push_back(luminance({test::display_value(c.r), test::display_value(c.g), test::display_value(c.b)}));
+    }
+  }
+  return out;
+}
 
 float percentile(std::vector<float> v, float q) {
   if (v.empty()) return 0.0f;
@@ -254,6 +268,56 @@ TEST_F(BodyLooksGl, AHitFlashBrightensABodyWithoutFlatteningIt) {
     const BodyFrame hit = draw(0.12f);
     show(hit, "flash-asteroid-" + std::to_string(material));
     compare(look(draw(0.0f)), look(hit));
+  }
+}
+
+// Gold out of the sun was a black silhouette beside a readable rock (in the
+// game's frames a median of 1-2 of 255 against the rock's 82). Seen from the
+// side away from the sun, the way the ship sees bodies on its shell, by day
+// and by night: the metal mirrors the sky and the planet while the matte
+// rock only catches their diffuse light, so gold's median brightness must
+// be at least the rock's. (The old gold reached about half the rock's here,
+// which the game's grade turned into black.)
+TEST_F(BodyLooksGl, GoldReadsAsMetalInShade) {
+  const float column_x[2] = {-0.3f, 0.3f};  // rock, gold
+  scene_->set_camera({0.0f, 2.48f, 1.5f}, {0.0f, 2.48f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f);
+  AsteroidPass pass(scene_->store());
+  AsteroidPool pool;
+  for (int column = 0; column < 2; ++column) {
+    const auto material = column == 0 ? AsteroidMaterial::Rock : AsteroidMaterial::Gold;
+    for (int shape = 0; shape < 3; ++shape) {
+      Asteroid a;
+      a.state = AsteroidState::Orbiting;
+      a.material = material;
+      a.shape = static_cast<std::uint8_t>(6 * static_cast<int>(material) + shape);
+      a.radius = 0.1f;
+      a.position = {column_x[column], 2.18f + 0.3f * static_cast<float>(shape), 0.0f};
+      pool.push_back(a);
+    }
+  }
+  struct Sun {
+    const char* name;
+    glm::vec3 dir;  // toward the sun: behind the bodies, above or below their horizon
+  };
+  for (const Sun& sun : {Sun{"day", {0.2f, 0.35f, -1.0f}}, Sun{"night", {0.2f, -0.35f, -1.0f}}}) {
+    SCOPED_TRACE(sun.name);
+    scene_->set_sun(sun.dir);
+    scene_->begin();
+    pass.upload(pool);
+    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                      compute_planet_occlusion_state(scene_->frame_view()));
+    pass.submit_draws(pass.program.id);
+    const BodyFrame f = scene_->read_back();
+    ASSERT_TRUE(f.all_finite());
+    show(f, std::string("gold-in-shade-") + sun.name);
+    const int split = scene_->project({0.0f, 2.48f, 0.0f}).x;
+    const auto rock = display_luminances(f, [&](glm::ivec2 p) { return p.x < split; });
+    const auto gold = display_luminances(f, [&](glm::ivec2 p) { return p.x >= split; });
+    ASSERT_GT(rock.size(), 300u);
+    ASSERT_GT(gold.size(), 300u);
+    const float rock_median = percentile(rock, 0.5f), gold_median = percentile(gold, 0.5f);
+    EXPECT_GE(gold_median, rock_median) << "rock " << rock_median << ", gold " << gold_median;
+    EXPECT_GT(rock_median, 8.0f) << "the rock itself should show in shade";
   }
 }
 
