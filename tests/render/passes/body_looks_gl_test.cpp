@@ -124,6 +124,15 @@ class BodyLooksGl : public test::GlTest {
     return scene_->read_back();
   }
 
+  BodyFrame draw_asteroids(AsteroidPass& pass, const AsteroidPool& pool) {
+    scene_->begin();
+    pass.upload(pool);
+    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
+                      compute_planet_occlusion_state(scene_->frame_view()));
+    pass.submit_draws(pass.program.id);
+    return scene_->read_back();
+  }
+
   static constexpr glm::vec3 kCentre{0.0f, 2.48f, 0.0f};
   static constexpr float kRadius = 0.22f;
   std::unique_ptr<BodyScene> scene_;
@@ -258,12 +267,7 @@ TEST_F(BodyLooksGl, AHitFlashBrightensABodyWithoutFlatteningIt) {
       a.hit_flash = flash_seconds;
       AsteroidPool pool;
       pool.push_back(a);
-      scene_->begin();
-      pass.upload(pool);
-      pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                        compute_planet_occlusion_state(scene_->frame_view()));
-      pass.submit_draws(pass.program.id);
-      return scene_->read_back();
+      return draw_asteroids(pass, pool);
     };
     const BodyFrame hit = draw(0.12f);
     show(hit, "flash-asteroid-" + std::to_string(material));
@@ -302,12 +306,7 @@ TEST_F(BodyLooksGl, GoldReadsAsMetalInShade) {
   for (const Sun& sun : {Sun{"day", {0.2f, 0.35f, -1.0f}}, Sun{"night", {0.2f, -0.35f, -1.0f}}}) {
     SCOPED_TRACE(sun.name);
     scene_->set_sun(sun.dir);
-    scene_->begin();
-    pass.upload(pool);
-    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                      compute_planet_occlusion_state(scene_->frame_view()));
-    pass.submit_draws(pass.program.id);
-    const BodyFrame f = scene_->read_back();
+    const BodyFrame f = draw_asteroids(pass, pool);
     ASSERT_TRUE(f.all_finite());
     show(f, std::string("gold-in-shade-") + sun.name);
     const int split = scene_->project({0.0f, 2.48f, 0.0f}).x;
