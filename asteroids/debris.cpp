@@ -57,6 +57,47 @@ glm::vec3 jitter_zyx(float scale, std::mt19937& rng) {
   return {x, y, z};
 }
 
+// How the chips shed behind a moving body look: the spread of their
+// directions, the ranges their draws scale into, how far behind the centre
+// (in radii) they start and how fast they leave.
+struct ShedChips {
+  float jitter;
+  float colour_base;
+  float colour_span;
+  float life;
+  float size_base;
+  float size_span;
+  float offset;  // of the body's radius, behind its centre
+  float speed;
+};
+
+// `chips` chips thrown out behind a body at `pos` of `radius`, `back` (unit)
+// pointing away from its travel. Seven draws per chip: the jitter's three,
+// then speed, colour, life and size.
+void shed_chips(ParticlePool& particles, glm::vec3 pos, float radius, glm::vec3 back, glm::vec3 chip,
+                int chips, const ShedChips& look, std::mt19937& rng) {
+  for (int k = 0; k < chips; ++k) {
+    glm::vec3 v = back + jitter_zyx(look.jitter, rng);
+    if (glm::dot(v, v) < 1e-6f) v = back;
+    const glm::vec3 dir = v / glm::length(v);
+    const float speed_factor = 0.7f + 0.5f * uniform_float(rng);
+    const float colour_factor = look.colour_base + look.colour_span * uniform_float(rng);
+    const float life = look.life * (0.7f + 0.4f * uniform_float(rng));
+    const float size = look.size_base + look.size_span * uniform_float(rng);
+    ParticleSpawn p;
+    p.position = pos + back * look.offset * radius;
+    p.velocity = dir * look.speed * speed_factor;
+    p.color = chip * colour_factor;
+    p.life = life;
+    p.size = size;
+    p.flag_b = 1;
+    particles.spawn(p);
+  }
+}
+
+constexpr ShedChips kTrailChips{0.35f, 1.05f, 0.5f, 0.55f, 0.02f, 0.018f, 0.6f, 0.55f};
+constexpr ShedChips kHomingChips{0.3f, 1.1f, 0.4f, 0.8f, 0.014f, 0.012f, 0.7f, 0.1f};
+
 }  // namespace
 
 glm::vec3 asteroid_glow_colour(AsteroidMaterial material) {
@@ -214,24 +255,8 @@ void emit_fragment_trails(AsteroidPool& pool, ParticlePool& particles, float dt,
     }
     const float amount = std::min(pool.trail_timer[i], 1.0f) * std::min(50.0f * dt, 5.0f);
     const int chips = stochastic_count(amount, rng);
-    const glm::vec3 chip = asteroid_chip_colour(pool.material[i]);
-    for (int k = 0; k < chips; ++k) {
-      glm::vec3 v = back + jitter_zyx(0.35f, rng);
-      if (glm::dot(v, v) < 1e-6f) v = back;
-      const glm::vec3 dir = v / glm::length(v);
-      const float speed_factor = 0.7f + 0.5f * uniform_float(rng);
-      const float colour_factor = 1.05f + 0.5f * uniform_float(rng);
-      const float life = 0.55f * (0.7f + 0.4f * uniform_float(rng));
-      const float size = 0.02f + 0.018f * uniform_float(rng);
-      ParticleSpawn p;
-      p.position = pos + back * 0.6f * pool.radius[i];
-      p.velocity = dir * 0.55f * speed_factor;
-      p.color = chip * colour_factor;
-      p.life = life;
-      p.size = size;
-      p.flag_b = 1;
-      particles.spawn(p);
-    }
+    shed_chips(particles, pos, pool.radius[i], back, asteroid_chip_colour(pool.material[i]), chips, kTrailChips,
+               rng);
     pool.trail_timer[i] = std::max(0.0f, pool.trail_timer[i] - dt);
   }
 }
@@ -247,24 +272,8 @@ void emit_homing_chips(AsteroidPool& pool, ParticlePool& particles, float dt, st
     if (glm::dot(m, m) < 1e-6f) continue;
     const glm::vec3 back = -m / glm::length(m);
     const int chips = stochastic_count(std::min(4.0f * dt, 2.0f), rng);
-    const glm::vec3 chip = asteroid_chip_colour(pool.material[i]);
-    for (int k = 0; k < chips; ++k) {
-      glm::vec3 v = back + jitter_zyx(0.3f, rng);
-      if (glm::dot(v, v) < 1e-6f) v = back;
-      const glm::vec3 dir = v / glm::length(v);
-      const float speed_factor = 0.7f + 0.5f * uniform_float(rng);
-      const float colour_factor = 1.1f + 0.4f * uniform_float(rng);
-      const float life = 0.8f * (0.7f + 0.4f * uniform_float(rng));
-      const float size = 0.014f + 0.012f * uniform_float(rng);
-      ParticleSpawn p;
-      p.position = pos + back * 0.7f * pool.radius[i];
-      p.velocity = dir * 0.1f * speed_factor;
-      p.color = chip * colour_factor;
-      p.life = life;
-      p.size = size;
-      p.flag_b = 1;
-      particles.spawn(p);
-    }
+    shed_chips(particles, pos, pool.radius[i], back, asteroid_chip_colour(pool.material[i]), chips, kHomingChips,
+               rng);
   }
 }
 
