@@ -13,6 +13,7 @@
 #include "sim/game_simulation.h"
 #include "sim/level_director.h"
 #include "sim/random.h"
+#include "sim/spawn_batches.h"
 
 namespace zelvo {
 namespace {
@@ -21,15 +22,6 @@ constexpr float kFinaleDistance = 15.0f;
 constexpr int kFinaleRocks = 8;
 // After this many completed phases the director stops and the finale begins.
 constexpr std::int32_t kPhasesBeforeFinale = 9;
-
-glm::vec3 flash_color(AsteroidMaterial material) {
-  switch (material) {
-    case AsteroidMaterial::Rock: return {3.0f, 1.8f, 0.6f};
-    case AsteroidMaterial::Gold: return {3.2f, 1.6f, 0.4f};
-    case AsteroidMaterial::Ice: return {0.6f, 2.4f, 3.0f};
-  }
-  return {1.0f, 1.0f, 1.0f};
-}
 
 std::vector<glm::vec3>& finale_directions() {
   thread_local std::vector<glm::vec3> scratch;
@@ -77,18 +69,7 @@ void GameSimulation::spawn_finale_encounter() {
     spec.may_hide_pickup = 1;
     spec.flags = 0;
     spawn_asteroid(asteroids, spec, rng);
-
-    Particle flash{};
-    flash.position = kFinaleDistance * dirs[i];
-    flash.velocity = glm::vec3(0.0f);
-    flash.color = flash_color(material);
-    flash.life = 1.5f;
-    flash.max_life = 1.5f;
-    flash.size = 0.6f;
-    flash.extra = 0.0f;
-    flash.flag_a = 1;
-    flash.flag_b = 2;
-    particles.push(flash);
+    particles.push(detail::spawn_marker(kFinaleDistance * dirs[i], material, 1.5f, 0.6f));
   }
 
   spawn_enemy(EnemyArchetype::Skimmer, AsteroidMaterial::Rock);

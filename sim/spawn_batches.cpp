@@ -67,7 +67,7 @@ void append_arc(std::vector<glm::vec3>& out, const glm::vec3& t1, const glm::vec
   }
 }
 
-glm::vec3 telegraph_color(AsteroidMaterial material) {
+glm::vec3 marker_color(AsteroidMaterial material) {
   switch (material) {
     case AsteroidMaterial::Rock: return {3.0f, 1.8f, 0.6f};
     case AsteroidMaterial::Gold: return {3.2f, 1.6f, 0.4f};
@@ -162,24 +162,27 @@ void emit_batch_asteroids(AsteroidPool& pool, const SpawnBatch& batch, float spa
   }
 }
 
+Particle spawn_marker(glm::vec3 position, AsteroidMaterial material, float life, float size) {
+  Particle p{};
+  p.position = position;
+  p.velocity = glm::vec3(0.0f);
+  p.color = marker_color(material);
+  p.life = life;
+  p.max_life = life > 0.0f ? life : 1.0f;
+  p.size = size;
+  p.extra = 0.0f;
+  p.flag_a = 1;
+  p.flag_b = 2;
+  return p;
+}
+
 void emit_batch_telegraph(ParticlePool& particles, const SpawnBatch& batch, float spawn_distance,
                           float lead) {
   if (batch.count <= 0) return;
   std::vector<glm::vec3>& dirs = telegraph_scratch();
   layout_batch(batch, dirs);
-  const glm::vec3 color = telegraph_color(batch.material);
   for (const glm::vec3& dir : dirs) {
-    Particle p{};
-    p.position = dir * spawn_distance;
-    p.velocity = glm::vec3(0.0f);
-    p.color = color;
-    p.life = lead;
-    p.max_life = lead > 0.0f ? lead : 1.0f;
-    p.size = 0.45f;
-    p.extra = 0.0f;
-    p.flag_a = 1;
-    p.flag_b = 2;
-    particles.push(p);
+    particles.push(spawn_marker(dir * spawn_distance, batch.material, lead, 0.45f));
   }
 }
 

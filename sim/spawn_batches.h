@@ -8,6 +8,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "sim/effects.h"
 #include "sim/level_director.h"
 
 namespace zelvo {
@@ -24,6 +25,12 @@ void layout_batch(const SpawnBatch& batch, std::vector<glm::vec3>& out);
 
 void emit_batch_asteroids(AsteroidPool& pool, const SpawnBatch& batch, float spawn_distance,
                           std::mt19937& rng);
+
+// The still flash that marks where a rock will come in (a batch's telegraph,
+// the finale's rocks): coloured by `material`, white for a value outside it;
+// max life is `life`, or 1 when that is not above 0.
+Particle spawn_marker(glm::vec3 position, AsteroidMaterial material, float life, float size);
+
 void emit_batch_telegraph(ParticlePool& particles, const SpawnBatch& batch, float spawn_distance,
                           float lead);
 
