@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "profile/profile.h"
+#include "render/passes/stream_buffer.h"
 #include "render/shader_program.h"
 
 namespace zelvo {
@@ -37,14 +38,7 @@ void PickupGlowPass::render(const glm::mat4& treadmill, std::span<const PickupRe
   profile::GpuScope gpu("render.pickup_glow");
   stage_pickup_glows(treadmill, pickups, staging);
   if (staging.empty()) return;
-  const auto bytes = static_cast<std::int64_t>(staging.size() * sizeof(PickupGlowInstance));
-  if (capacity < bytes) {
-    glNamedBufferData(instance_buffer.id, bytes, staging.data(), GL_STREAM_DRAW);
-    capacity = bytes;
-  } else {
-    glInvalidateBufferData(instance_buffer.id);
-    glNamedBufferSubData(instance_buffer.id, 0, bytes, staging.data());
-  }
+  stream_to_buffer(instance_buffer, capacity, staging.data(), staging.size() * sizeof(PickupGlowInstance));
   gl_state_cache().apply(PassState{true, false, 3, 0});
   glUseProgram(program.id);
   glUniform1f(pulse_rate, kPickupGlowPulseRate);
