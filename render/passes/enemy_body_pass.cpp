@@ -7,6 +7,7 @@
 #include "render/gl_objects.h"
 #include "render/mesh.h"
 #include "render/mesh_builders.h"
+#include "render/passes/stream_buffer.h"
 #include "render/shader_program.h"
 
 namespace zelvo {
@@ -68,14 +69,8 @@ EnemyBodyPass::EnemyBodyPass(const AssetStore& store) : program(build_shader_pro
   meshes[2].emplace(upload_mesh(make_octahedron(1.0f)));
   meshes[3].emplace(upload_mesh(make_enemy_tetrahedron()));
   for (std::size_t k = 0; k < kEnemyBodyMeshCount; ++k) {
-    EnemyBodyPoolEntry& e = entries[k];
-    const Mesh& m = *meshes[k];
-    glVertexArrayElementBuffer(e.vao.id, m.ebo.id);
-    bind_vao_buffer(e.vao.id, 0, m.vbo.id, static_cast<GLsizei>(sizeof(Vertex)), 0,
-                    {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
-    bind_vao_buffer(e.vao.id, 1, e.instance_buffer.id, static_cast<GLsizei>(sizeof(EnemyBodyInstance)), 1,
-                    {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}});
-    e.index_count = m.index_count;
+    set_up_instanced_mesh(entries[k], *meshes[k], static_cast<GLsizei>(sizeof(EnemyBodyInstance)),
+                          {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}});
   }
   glUseProgram(program.id);
   glUniform1i(required_uniform(program.id, "enemy_body", "uShadowMap"), binding::kUnitShadowMap);
@@ -103,19 +98,11 @@ void EnemyBodyPass::render(const glm::mat4& treadmill, std::span<const EnemyRend
   for (std::size_t k = 0; k < kEnemyBodyMeshCount; ++k) draw_bucket(entries[k], staging[k]);
 }
 
-void EnemyBodyPass::draw_bucket(EnemyBodyPoolEntry& entry, const std::vector<EnemyBodyInstance>& instances) {
+void EnemyBodyPass::draw_bucket(InstancedMesh& entry, const std::vector<EnemyBodyInstance>& instances) {
   if (instances.empty()) return;
-  const auto bytes = static_cast<std::int64_t>(instances.size() * sizeof(EnemyBodyInstance));
-  if (entry.capacity < bytes) {
-    glNamedBufferData(entry.instance_buffer.id, bytes, instances.data(), GL_STREAM_DRAW);
-    entry.capacity = bytes;
-  } else {
-    glInvalidateBufferData(entry.instance_buffer.id);
-    glNamedBufferSubData(entry.instance_buffer.id, 0, bytes, instances.data());
-  }
-  glBindVertexArray(entry.vao.id);
-  glDrawElementsInstanced(GL_TRIANGLES, entry.index_count, GL_UNSIGNED_INT, nullptr,
-                          gl_to_sizei(instances.size(), "enemy_body_instanced_draw_count"));
+  stream_to_buffer(entry.instance_buffer, entry.capacity, instances.data(),
+                   instances.size() * sizeof(EnemyBodyInstance));
+  draw_instanced_mesh(entry, instances.size(), "enemy_body_instanced_draw_count");
 }
 
 }  // namespace zelvo

@@ -20,6 +20,7 @@
 #include "render/gl_objects.h"
 #include "render/mesh.h"
 #include "render/mesh_data.h"
+#include "render/passes/instanced_mesh.h"
 #include "sim/render_scene.h"
 
 namespace zelvo {
@@ -56,26 +57,19 @@ void stage_enemy_bodies(const glm::mat4& treadmill, std::span<const EnemyRender>
 // The flat-shaded tetrahedron of radius 1 the turrets and swarmers use.
 SphereMeshData make_enemy_tetrahedron();
 
-struct EnemyBodyPoolEntry {
-  GlVertexArray vao;
-  GlBuffer instance_buffer;
-  std::int64_t capacity = 0;  // bytes
-  std::int32_t index_count = 0;
-};
-
 class EnemyBodyPass {
  public:
   explicit EnemyBodyPass(const AssetStore& store);
 
   void render(const glm::mat4& treadmill, std::span<const EnemyRender> enemies);
   // Streams and draws one solid's instances; an empty list draws nothing.
-  void draw_bucket(EnemyBodyPoolEntry& entry, const std::vector<EnemyBodyInstance>& instances);
+  void draw_bucket(InstancedMesh& entry, const std::vector<EnemyBodyInstance>& instances);
 
   GlProgram program;  // "enemy_body"
   GLint pulse_rate = -1;
   GLint pulse_amp = -1;
   std::array<std::optional<Mesh>, kEnemyBodyMeshCount> meshes;
-  std::array<EnemyBodyPoolEntry, kEnemyBodyMeshCount> entries;
+  std::array<InstancedMesh, kEnemyBodyMeshCount> entries;
   EnemyBodyStaging staging;
 };
 

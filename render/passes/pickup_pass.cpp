@@ -3,6 +3,7 @@
 #include "profile/profile.h"
 #include "render/gl_bindings.h"
 #include "render/mesh_builders.h"
+#include "render/passes/stream_buffer.h"
 #include "render/shader_program.h"
 
 namespace zelvo {
@@ -34,13 +35,9 @@ void stage_pickups(const glm::mat4& treadmill, std::span<const PickupRender> pic
 
 namespace {
 
-void set_up_pool(PickupInstancePool& pool, const Mesh& mesh) {
-  glVertexArrayElementBuffer(pool.vao.id, mesh.ebo.id);
-  bind_vao_buffer(pool.vao.id, 0, mesh.vbo.id, static_cast<GLsizei>(sizeof(Vertex)), 0,
-                  {{0, 3, 0}, {1, 3, 12}, {2, 2, 24}});
-  bind_vao_buffer(pool.vao.id, 1, pool.instance_buffer.id, static_cast<GLsizei>(sizeof(PickupInstance)), 1,
-                  {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}, {6, 4, 48}, {7, 4, 64}});
-  pool.index_count = mesh.index_count;
+void set_up_pool(InstancedMesh& pool, const Mesh& mesh) {
+  set_up_instanced_mesh(pool, mesh, static_cast<GLsizei>(sizeof(PickupInstance)),
+                        {{3, 4, 0}, {4, 4, 16}, {5, 4, 32}, {6, 4, 48}, {7, 4, 64}});
 }
 
 }  // namespace
@@ -68,22 +65,13 @@ void PickupPass::render(const glm::mat4& treadmill, std::span<const PickupRender
   if (bomb_staging.empty() && weapon_staging.empty()) return;
   gl_state_cache().apply(PassState{true, true, 0, 0});
   glUseProgram(program.id);
-  auto draw = [&](PickupInstancePool& pool, const std::vector<PickupInstance>& list, const PickupMotion& m) {
+  auto draw = [&](InstancedMesh& pool, const std::vector<PickupInstance>& list, const PickupMotion& m) {
     if (list.empty()) return;
-    const auto bytes = static_cast<std::int64_t>(list.size() * sizeof(PickupInstance));
-    if (pool.capacity < bytes) {
-      glNamedBufferData(pool.instance_buffer.id, bytes, list.data(), GL_STREAM_DRAW);
-      pool.capacity = bytes;
-    } else {
-      glInvalidateBufferData(pool.instance_buffer.id);
-      glNamedBufferSubData(pool.instance_buffer.id, 0, bytes, list.data());
-    }
+    stream_to_buffer(pool.instance_buffer, pool.capacity, list.data(), list.size() * sizeof(PickupInstance));
     glUniform1f(spin_rate, m.spin_rate);
     glUniform1f(bob_rate, m.bob_rate);
     glUniform1f(bob_amp, m.bob_amp);
-    glBindVertexArray(pool.vao.id);
-    glDrawElementsInstanced(GL_TRIANGLES, pool.index_count, GL_UNSIGNED_INT, nullptr,
-                            gl_to_sizei(list.size(), "pickup_instanced_draw_count"));
+    draw_instanced_mesh(pool, list.size(), "pickup_instanced_draw_count");
   };
   draw(bomb_pool, bomb_staging, bomb_pickup_motion(motion));
   draw(weapon_pool, weapon_staging, rapid_pickup_motion(motion));

@@ -21,6 +21,7 @@
 #include "render/gl.h"
 #include "render/gl_objects.h"
 #include "render/mesh.h"
+#include "render/passes/instanced_mesh.h"
 #include "sim/render_scene.h"
 
 namespace zelvo {
@@ -58,13 +59,6 @@ PickupMotion rapid_pickup_motion(float motion);
 void stage_pickups(const glm::mat4& treadmill, std::span<const PickupRender> pickups,
                    std::vector<PickupInstance>& bombs, std::vector<PickupInstance>& rapids);
 
-struct PickupInstancePool {
-  GlVertexArray vao;
-  GlBuffer instance_buffer;
-  std::int64_t capacity = 0;  // bytes
-  std::int32_t index_count = 0;
-};
-
 class PickupPass {
  public:
   explicit PickupPass(const AssetStore& store);
@@ -78,8 +72,8 @@ class PickupPass {
   GLint bob_amp = -1;
   std::optional<Mesh> bomb_mesh;
   std::optional<Mesh> rapid_mesh;
-  PickupInstancePool bomb_pool;
-  PickupInstancePool weapon_pool;
+  InstancedMesh bomb_pool;
+  InstancedMesh weapon_pool;
   std::vector<PickupInstance> bomb_staging;
   std::vector<PickupInstance> weapon_staging;
 };
