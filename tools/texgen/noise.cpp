@@ -45,6 +45,25 @@ inline int floor_int(float v) {
   return v < static_cast<float>(i) ? i - 1 : i;
 }
 
+// The sum of ridged octaves: each octave's ridge (one minus the magnitude of
+// its noise, squared) is weighted by the one before, so ridges gather where
+// earlier octaves had theirs; amplitudes halve from 0.5.
+struct RidgeSum {
+  float sum = 0.0f, amp = 0.5f, weight = 1.0f, norm = 0.0f;
+
+  void add(float octave) {
+    float r = 1.0f - std::fabs(octave);
+    r *= r;
+    r *= weight;
+    weight = r * 2.0f;
+    if (weight > 1.0f) weight = 1.0f;
+    sum += r * amp;
+    norm += amp;
+    amp *= 0.5f;
+  }
+  float value() const { return sum / norm; }
+};
+
 inline float grad2(std::uint32_t h, float x, float y) {
   // Eight evenly spread directions.
   constexpr float d = 0.70710678f;
@@ -117,19 +136,12 @@ float fbm3(V3 p, int octaves, std::uint32_t seed, float gain) {
 }
 
 float ridged3(V3 p, int octaves, std::uint32_t seed) {
-  float sum = 0.0f, amp = 0.5f, weight = 1.0f, norm = 0.0f;
+  RidgeSum ridges;
   for (int i = 0; i < octaves; ++i) {
-    float r = 1.0f - std::fabs(gradient3(p, seed + static_cast<std::uint32_t>(i) * 131u));
-    r *= r;
-    r *= weight;
-    weight = r * 2.0f;
-    if (weight > 1.0f) weight = 1.0f;
-    sum += r * amp;
-    norm += amp;
-    amp *= 0.5f;
+    ridges.add(gradient3(p, seed + static_cast<std::uint32_t>(i) * 131u));
     p = octave_turn(p) * 2.03f;
   }
-  return sum / norm;
+  return ridges.value();
 }
 
 float gradient2p(float px, float py, int period_x, int period_y, std::uint32_t seed) {
@@ -162,22 +174,15 @@ float fbm2p(float x, float y, int period_x, int period_y, int octaves, std::uint
 }
 
 float ridged2p(float x, float y, int period_x, int period_y, int octaves, std::uint32_t seed) {
-  float sum = 0.0f, amp = 0.5f, weight = 1.0f, norm = 0.0f;
+  RidgeSum ridges;
   for (int i = 0; i < octaves; ++i) {
-    float r = 1.0f - std::fabs(gradient2p(x, y, period_x, period_y, seed + static_cast<std::uint32_t>(i) * 131u));
-    r *= r;
-    r *= weight;
-    weight = r * 2.0f;
-    if (weight > 1.0f) weight = 1.0f;
-    sum += r * amp;
-    norm += amp;
-    amp *= 0.5f;
+    ridges.add(gradient2p(x, y, period_x, period_y, seed + static_cast<std::uint32_t>(i) * 131u));
     x *= 2.0f;
     y *= 2.0f;
     period_x *= 2;
     period_y *= 2;
   }
-  return sum / norm;
+  return ridges.value();
 }
 
 Cellular cellular2p(float px, float py, int period_x, int period_y, std::uint32_t seed) {
