@@ -68,6 +68,22 @@ std::size_t texel_offset(int x, int y, int width, int channels) noexcept {
          static_cast<std::size_t>(channels);
 }
 
+// The two input texels (clamped to the edge) that output texel `i` of a
+// resampled axis falls between, and the weight of the second: texel centres
+// are matched, so the axes scale about the image's middle.
+struct AxisTaps {
+  int first;
+  int second;
+  float weight;
+};
+
+AxisTaps axis_taps(int i, float out_size, float in_size, int in_count) noexcept {
+  const float s = (static_cast<float>(i) + 0.5f) / out_size * in_size - 0.5f;
+  const float s0 = std::floor(s);
+  const int i0 = static_cast<int>(s0);
+  return {std::clamp(i0, 0, in_count - 1), std::clamp(i0 + 1, 0, in_count - 1), s - s0};
+}
+
 }  // namespace
 
 float srgb_to_linear(std::uint8_t c) noexcept { return srgb_decode_table()[c]; }
@@ -124,19 +140,15 @@ ImageBytes resample_image(const ImageBytes& in, int w, int h) {
   const float out_w = static_cast<float>(w);
   const float out_h = static_cast<float>(h);
   for (int y = 0; y < h; ++y) {
-    const float sy = (static_cast<float>(y) + 0.5f) / out_h * in_h - 0.5f;
-    const float fy0 = std::floor(sy);
-    const float fy = sy - fy0;
-    const int y0 = static_cast<int>(fy0);
-    const int ya = std::clamp(y0, 0, in.height - 1);
-    const int yb = std::clamp(y0 + 1, 0, in.height - 1);
+    const AxisTaps ty = axis_taps(y, out_h, in_h, in.height);
+    const int ya = ty.first;
+    const int yb = ty.second;
+    const float fy = ty.weight;
     for (int x = 0; x < w; ++x) {
-      const float sx = (static_cast<float>(x) + 0.5f) / out_w * in_w - 0.5f;
-      const float fx0 = std::floor(sx);
-      const float fx = sx - fx0;
-      const int x0 = static_cast<int>(fx0);
-      const int xa = std::clamp(x0, 0, in.width - 1);
-      const int xb = std::clamp(x0 + 1, 0, in.width - 1);
+      const AxisTaps tx = axis_taps(x, out_w, in_w, in.width);
+      const int xa = tx.first;
+      const int xb = tx.second;
+      const float fx = tx.weight;
       const std::size_t p00 = texel_offset(xa, ya, in.width, ch);
       const std::size_t p10 = texel_offset(xb, ya, in.width, ch);
       const std::size_t p01 = texel_offset(xa, yb, in.width, ch);
