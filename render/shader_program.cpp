@@ -19,19 +19,17 @@ const char* stage_word(GLenum type) {
   }
 }
 
-// Drivers count the terminating zero in the log length; drop it.
-std::string finish_log(std::vector<char>& buffer) {
-  if (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
-  return std::string(buffer.begin(), buffer.end());
-}
-
-std::string shader_info_log(GLuint shader) {
+// The info log of a shader or a program, read through the matching pair of
+// GL queries (the two pairs share their signatures).
+std::string info_log(GLuint id, PFNGLGETSHADERIVPROC get_iv, PFNGLGETSHADERINFOLOGPROC get_log) {
   GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  get_iv(id, GL_INFO_LOG_LENGTH, &length);
   if (length <= 0) return {};
   std::vector<char> buffer(static_cast<std::size_t>(length));
-  glGetShaderInfoLog(shader, length, nullptr, buffer.data());
-  return finish_log(buffer);
+  get_log(id, length, nullptr, buffer.data());
+  // Drivers count the terminating zero in the log length; drop it.
+  if (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
+  return std::string(buffer.begin(), buffer.end());
 }
 
 // Attaches, links, detaches (always) and checks; the stages stay owned by
@@ -68,16 +66,11 @@ GlShader compile_shader(GLenum type, const std::string& label, const char* sourc
   glGetShaderiv(shader.id, GL_COMPILE_STATUS, &status);
   if (status != 0) return shader;
   throw std::runtime_error("compile failed [" + label + " " + stage_word(type) +
-                           "]: " + shader_info_log(shader.id));
+                           "]: " + info_log(shader.id, glGetShaderiv, glGetShaderInfoLog));
 }
 
 std::string get_program_info_log(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  if (length <= 0) return {};
-  std::vector<char> buffer(static_cast<std::size_t>(length));
-  glGetProgramInfoLog(program, length, nullptr, buffer.data());
-  return finish_log(buffer);
+  return info_log(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 GlProgram build_shader_program(const AssetStore& store, const std::string& name, const char* vs_name,
