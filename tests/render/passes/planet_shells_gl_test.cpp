@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <stb_image_write.h>
 
 #include "render/gl.h"
 #include "render/frame_view.h"
@@ -23,6 +22,7 @@
 #include "render/mesh.h"
 #include "render/mesh_builders.h"
 #include "render/passes/cloud_pass.h"
+#include "render/passes/display_png.h"
 #include "render/passes/haze_pass.h"
 #include "render/passes/moss_shell_pass.h"
 #include "render/passes/shell_params.h"
@@ -375,14 +375,6 @@ void main() {
 }
 )";
 
-std::uint8_t to_display(float linear) {
-  const float x = std::max(linear, 0.0f);
-  const float t = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
-  const float c = std::clamp(t, 0.0f, 1.0f);
-  const float srgb = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-  return static_cast<std::uint8_t>(std::lround(srgb * 255.0f));
-}
-
 class ShellGallery : public ShellScene {};
 
 TEST_F(ShellGallery, PlanetWithItsLayersFromSeveralViews) {
@@ -456,15 +448,8 @@ TEST_F(ShellGallery, PlanetWithItsLayersFromSeveralViews) {
 
     std::vector<float> px(static_cast<std::size_t>(kPw * kPh * 4));
     glGetTextureImage(color.id, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(px.size() * sizeof(float)), px.data());
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kPw * kPh * 3));
-    for (int y = 0; y < kPh; ++y) {
-      for (int x = 0; x < kPw; ++x) {
-        const float* p = &px[static_cast<std::size_t>(((kPh - 1 - y) * kPw + x) * 4)];
-        for (int k = 0; k < 3; ++k) rgb[static_cast<std::size_t>((y * kPw + x) * 3 + k)] = to_display(p[k]);
-      }
-    }
     const std::string path = (std::filesystem::path(dir) / (std::string("shells-") + v.name + ".png")).string();
-    EXPECT_NE(stbi_write_png(path.c_str(), kPw, kPh, 3, rgb.data(), kPw * 3), 0) << path;
+    EXPECT_TRUE(test::write_display_png(path, kPw, kPh, px)) << path;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

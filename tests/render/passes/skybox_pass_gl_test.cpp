@@ -13,11 +13,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
-#include <stb_image_write.h>
 
 #include "render/gl.h"
 #include "render/gl_objects.h"
 #include "render/passes/skybox_pass.h"
+#include "render/passes/display_png.h"
 #include "support/gl_context.h"
 
 namespace zelvo {
@@ -147,26 +147,6 @@ TEST(SkyboxPass, BakedSkyHasABrightRegionOverADarkSky) {
 
 // ---- opt-in pictures ------------------------------------------------------
 
-// A filmic curve close to the game's default tone mapping, then sRGB.
-std::uint8_t to_display(float linear) {
-  const float x = std::max(linear, 0.0f);
-  const float t = (x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f);
-  const float c = std::clamp(t, 0.0f, 1.0f);
-  const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-  return static_cast<std::uint8_t>(std::lround(s * 255.0f));
-}
-
-void write_png(const std::filesystem::path& path, int w, int h, const std::vector<float>& rgba) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // Read-backs start at the bottom row; PNGs at the top.
-      const float* p = &rgba[static_cast<std::size_t>(((h - 1 - y) * w + x) * 4)];
-      for (int k = 0; k < 3; ++k) rgb[static_cast<std::size_t>((y * w + x) * 3 + k)] = to_display(p[k]);
-    }
-  }
-  ASSERT_NE(stbi_write_png(path.string().c_str(), w, h, 3, rgb.data(), w * 3), 0) << path;
-}
 
 TEST(SkyGallery, SkyFromSeveralDirections) {
   const char* dir = std::getenv("ZELVO_GALLERY_DIR");
@@ -199,7 +179,8 @@ TEST(SkyGallery, SkyFromSeveralDirections) {
   for (const auto& v : views) {
     const std::vector<float> px = target.draw(sky, inv_sky_view_proj(v.forward, v.up, v.fov, 1280.0f / 720.0f),
                                               glm::mat4(1.0f));
-    write_png(std::filesystem::path(dir) / (std::string("sky-") + v.name + ".png"), 1280, 720, px);
+    const std::string path = (std::filesystem::path(dir) / (std::string("sky-") + v.name + ".png")).string();
+    ASSERT_TRUE(test::write_display_png(path, 1280, 720, px)) << path;
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
