@@ -10,16 +10,22 @@
 namespace zelvo {
 namespace {
 
-// A run whose director has just finished nine phases and sits in a phase whose
-// field is already clear, so its next step completes the tenth.
-std::unique_ptr<GameSimulation> sim_at_last_phase() {
+// A fresh run with an empty field and no particles whose director has started.
+std::unique_ptr<GameSimulation> started_empty_run(unsigned seed) {
   auto sim = std::make_unique<GameSimulation>();
-  sim->rng.seed(31337);
+  sim->rng.seed(seed);
   sim->reset();
   sim->asteroids.clear();
   sim->particles.items.clear();
+  sim->director.started = true;
+  return sim;
+}
+
+// A run whose director has just finished nine phases and sits in a phase whose
+// field is already clear, so its next step completes the tenth.
+std::unique_ptr<GameSimulation> sim_at_last_phase() {
+  auto sim = started_empty_run(31337);
   LevelDirector& d = sim->director;
-  d.started = true;
   d.phases_completed = 9;
   d.difficulty = 1.2f;
   d.runtime = PhaseRuntime{};
@@ -190,13 +196,8 @@ TEST(Finale, TenClearedPhasesThroughTickLeadToTheFinaleAndVictory) {
 }
 
 TEST(DangerUpdate, FollowsTheFieldWhilePlayingAndSettlesOutsideIt) {
-  auto sim = std::make_unique<GameSimulation>();
-  sim->rng.seed(5);
-  sim->reset();
-  sim->asteroids.clear();
-  sim->particles.items.clear();
+  auto sim = started_empty_run(5);
   LevelDirector& d = sim->director;
-  d.started = true;
   d.runtime.phase_start = 0.0f;
   d.runtime.spec.duration = 20.0f;
   d.runtime.spec.batch_count = 3;
