@@ -44,6 +44,16 @@ std::vector<std::string> warnings(const LogCapture& log) {
   return out;
 }
 
+// The log warned exactly `warning`, or nothing when it is nullptr.
+void expect_one_warning_or_none(const LogCapture& log, const char* warning) {
+  const std::vector<std::string> w = warnings(log);
+  if (warning == nullptr) {
+    EXPECT_TRUE(w.empty()) << log.text();
+  } else {
+    EXPECT_EQ(w, std::vector<std::string>{warning});
+  }
+}
+
 TEST(RendererEnvSettings, NothingSetGivesDefaultsAndFiveInfoLines) {
   OneVariable env(nullptr, std::nullopt);
   LogCapture log;
@@ -116,12 +126,7 @@ TEST_P(RendererEnvWords, SelectsTheModeAndLogsIt) {
                                            : s.shadow_quality;
   EXPECT_EQ(got, c.expected);
   EXPECT_TRUE(log.contains(std::string("info|") + c.info)) << log.text();
-  const std::vector<std::string> w = warnings(log);
-  if (c.warning == nullptr) {
-    EXPECT_TRUE(w.empty()) << log.text();
-  } else {
-    EXPECT_EQ(w, std::vector<std::string>{c.warning});
-  }
+  expect_one_warning_or_none(log, c.warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,12 +187,7 @@ TEST_P(RendererEnvNumbers, ParsesClampsOrFallsBack) {
                     : var == "ZELVO_SATURATION" ? s.saturation
                                                 : s.contrast;
   EXPECT_EQ(got, c.expected);
-  const std::vector<std::string> w = warnings(log);
-  if (c.warning == nullptr) {
-    EXPECT_TRUE(w.empty()) << log.text();
-  } else {
-    EXPECT_EQ(w, std::vector<std::string>{c.warning});
-  }
+  expect_one_warning_or_none(log, c.warning);
 }
 
 INSTANTIATE_TEST_SUITE_P(
