@@ -13,6 +13,7 @@
 namespace zelvo {
 namespace {
 
+using test::add_pickup;
 using test::playing_frame;
 using test::seeded_sim;
 
@@ -22,15 +23,6 @@ const glm::vec3 kShip(0.0f, 2.48f, 0.0f);
 glm::vec3 near_ship(float distance) {
   const float angle = 2.0f * std::asin(distance / (2.0f * 2.48f));
   return 2.48f * glm::vec3(std::sin(angle), std::cos(angle), 0.0f);
-}
-
-void add_pickup(PickupPool& pool, glm::vec3 p, PickupKind kind, float age) {
-  pool.positions.push_back(p);
-  pool.drift_axes.push_back(glm::vec3(0.0f, 0.0f, 1.0f));
-  pool.drift_speeds.push_back(0.0f);
-  pool.seeds.push_back(0.0f);
-  pool.ages.push_back(age);
-  pool.kinds.push_back(kind);
 }
 
 TEST(SpawnPickup, DrawsAndDriftAxis) {

@@ -14,13 +14,11 @@ namespace {
 
 using test::seeded_sim;
 
+// The seed every pickup of these tests carries.
+constexpr float kPickupSeed = 1.25f;
+
 void add_pickup(PickupPool& pool, glm::vec3 p, PickupKind kind, float age) {
-  pool.positions.push_back(p);
-  pool.drift_axes.push_back(glm::vec3(0.0f, 0.0f, 1.0f));
-  pool.drift_speeds.push_back(0.0f);
-  pool.seeds.push_back(1.25f);
-  pool.ages.push_back(age);
-  pool.kinds.push_back(kind);
+  test::add_pickup(pool, p, kind, age, kPickupSeed);
 }
 
 // A simulation whose world has been turned, so render and simulation space differ.
