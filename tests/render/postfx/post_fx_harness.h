@@ -15,35 +15,15 @@
 #include "render/gl.h"
 #include "render/postfx/post_fx.h"
 #include "render/postfx/post_fx_impl.h"
+#include "render/postfx/post_fx_programs.h"
 #include "render/shader_program.h"
 #include "support/baked_pak.h"
 
 namespace zelvo::test {
 
+// The renderer's own chain; PostFx cannot move, so it is built in place.
 inline std::unique_ptr<PostFx> make_post_fx() {
-  const AssetStore& store = baked_store();
-  const auto fs = [&](const char* name) {
-    return build_shader_program(store, name, "skybox", name);
-  };
-  const auto cs = [&](const char* name) { return build_compute_shader_program(store, name); };
-  GlProgram bloom_bright = fs("bloom_bright");
-  GlProgram bloom_down = fs("bloom_down");
-  GlProgram bloom_up = fs("bloom_up");
-  GlProgram bloom_composite = fs("bloom_composite");
-  GlProgram fxaa = fs("fxaa");
-  GlProgram prefilter = cs("gtao_prefilter_depth");
-  GlProgram gtao_main = cs("gtao_main");
-  GlProgram denoise = cs("gtao_denoise");
-  GlProgram apply = fs("gtao_apply");
-  GlProgram outline = fs("outline_apply");
-  GlProgram shimmer = fs("shockwave_shimmer");
-  GlProgram refract = fs("shield_refract");
-  GlProgram shadow = fs("shadow_debug");
-  return std::make_unique<PostFx>(std::move(bloom_bright), std::move(bloom_down),
-                                  std::move(bloom_up), std::move(bloom_composite),
-                                  std::move(fxaa), std::move(prefilter), std::move(gtao_main),
-                                  std::move(denoise), std::move(apply), std::move(outline),
-                                  std::move(shimmer), std::move(refract), std::move(shadow));
+  return std::unique_ptr<PostFx>(new PostFx(build_post_fx(baked_store())));
 }
 
 // One scissored clear of the bound framebuffer; negative parts are left alone.
