@@ -49,14 +49,6 @@ int stochastic_count(float a, std::mt19937& rng) {
   return static_cast<int>(whole) + (a - whole > u ? 1 : 0);
 }
 
-// Jitter whose z, y and x components come from three draws, in that order.
-glm::vec3 jitter_zyx(float scale, std::mt19937& rng) {
-  const float z = scale * (2.0f * uniform_float(rng) - 1.0f);
-  const float y = scale * (2.0f * uniform_float(rng) - 1.0f);
-  const float x = scale * (2.0f * uniform_float(rng) - 1.0f);
-  return {x, y, z};
-}
-
 // How the chips shed behind a moving body look: the spread of their
 // directions, the ranges their draws scale into, how far behind the centre
 // (in radii) they start and how fast they leave.
@@ -77,7 +69,7 @@ struct ShedChips {
 void shed_chips(ParticlePool& particles, glm::vec3 pos, float radius, glm::vec3 back, glm::vec3 chip,
                 int chips, const ShedChips& look, std::mt19937& rng) {
   for (int k = 0; k < chips; ++k) {
-    glm::vec3 v = back + jitter_zyx(look.jitter, rng);
+    glm::vec3 v = back + signed_jitter_zyx(look.jitter, rng);
     if (glm::dot(v, v) < 1e-6f) v = back;
     const glm::vec3 dir = v / glm::length(v);
     const float speed_factor = 0.7f + 0.5f * uniform_float(rng);

@@ -148,13 +148,12 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
       }
       p[index] = p[parent] + direction * (r[parent] + r[index]) * (1.0f - overlap);
     };
-    const auto signed_unit = [&rng]() { return 2.0f * uniform_float(rng) - 1.0f; };
 
     switch (layout) {
       case Layout::Chain:
         for (std::size_t i = 1; i < count; ++i) {
-          const float j = signed_unit() * 0.35f;
-          const float k = signed_unit() * 0.45f;
+          const float j = signed_unit(rng) * 0.35f;
+          const float k = signed_unit(rng) * 0.45f;
           const float l = 0.8f + 0.25f * uniform_float(rng);
           const float overlap = uniform_float(rng, 0.28f, 0.44f);
           place_lobe(i, i - 1, l * a + k * u + j * v, overlap);
@@ -165,12 +164,12 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
         float overlap = uniform_float(rng, 0.28f, 0.44f);
         place_lobe(1, 0, u, overlap);
         overlap = uniform_float(rng, 0.28f, 0.44f);
-        const float w = signed_unit() * 0.18f;
+        const float w = signed_unit(rng) * 0.18f;
         place_lobe(2, 0, std::cos(theta) * u + std::sin(theta) * v + w * a, overlap);
         for (std::size_t i = 3; i < count; ++i) {
           const auto parent = static_cast<std::size_t>(uniform_int(rng, 0, 2));
           const float lobe_overlap = uniform_float(rng, 0.28f, 0.44f);
-          const float o = signed_unit() * 0.35f;
+          const float o = signed_unit(rng) * 0.35f;
           const glm::vec3 e = random_unit_direction(rng);
           place_lobe(i, parent, e + o * a, lobe_overlap);
         }
@@ -179,10 +178,10 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
       case Layout::Ring: {
         const float phi0 = kTwoPi * uniform_float(rng);
         for (std::size_t i = 1; i < count; ++i) {
-          const float jitter = signed_unit() * 0.35f;
+          const float jitter = signed_unit(rng) * 0.35f;
           const float theta =
               static_cast<float>(i - 1) / static_cast<float>(n - 1) * kTwoPi + phi0 + jitter;
-          const float lift = signed_unit() * 0.45f;
+          const float lift = signed_unit(rng) * 0.45f;
           const float overlap = uniform_float(rng, 0.34f, 0.48f);
           place_lobe(i, 0, std::cos(theta) * u + std::sin(theta) * v + lift * a, overlap);
         }

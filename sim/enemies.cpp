@@ -24,12 +24,6 @@ constexpr float kTurretFireInterval = 0.4f;
 constexpr float kTurretShotSpeed = 1.6f;
 constexpr float kTurretShotLife = 2.6f;
 
-// One value uniform in [-1, 1) from one draw.
-float signed_unit(std::mt19937& rng) {
-  const float u = uniform_float(rng);
-  return 2.0f * u - 1.0f;
-}
-
 void spawn_particle(ParticlePool& particles, glm::vec3 position, glm::vec3 velocity,
                     glm::vec3 color, float life, float size, std::uint8_t flag_b = 0) {
   ParticleSpawn s{};
@@ -53,12 +47,9 @@ void emit_skimmer_wisp(ParticlePool& particles, const Enemy& enemy, std::mt19937
   const glm::vec3 c = enemy_material_color(enemy.material);
   const float speed = glm::length(enemy.velocity);
   for (int i = 0; i < 3; ++i) {
-    const float a1 = signed_unit(rng);
-    const float a2 = signed_unit(rng);
-    const float a3 = signed_unit(rng);
+    const glm::vec3 position = enemy.position + signed_jitter_zyx(0.06f, rng);
     const float u4 = uniform_float(rng);
     const float u5 = uniform_float(rng);
-    const glm::vec3 position = enemy.position + 0.06f * glm::vec3(a3, a2, a1);
     // A resting enemy has no "backwards": its wisp stands still rather than
     // dividing by a zero speed. The draws above are made either way so the
     // engine's sequence does not depend on the enemy's speed.
@@ -227,15 +218,10 @@ void tick_driller(Enemy& e, AsteroidPool& asteroids, ParticlePool& particles, fl
   while (e.trail_timer >= 0.1f) {
     e.trail_timer -= 0.1f;
     for (int i = 0; i < 4; ++i) {
-      const float a1 = signed_unit(rng);
-      const float a2 = signed_unit(rng);
-      const float a3 = signed_unit(rng);
-      const float b1 = signed_unit(rng);
-      const float b2 = signed_unit(rng);
-      const float b3 = signed_unit(rng);
+      const glm::vec3 offset = signed_jitter_zyx(0.1f, rng);
+      const glm::vec3 drift = signed_jitter_zyx(0.15f, rng);
       const float u = uniform_float(rng);
-      spawn_particle(particles, e.position + 0.1f * glm::vec3(a3, a2, a1),
-                     0.15f * glm::vec3(b3, b2, b1), c, 0.35f * (0.7f + 0.3f * u), 0.07f);
+      spawn_particle(particles, e.position + offset, drift, c, 0.35f * (0.7f + 0.3f * u), 0.07f);
     }
   }
 }

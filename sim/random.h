@@ -37,6 +37,13 @@ std::int32_t uniform_int(std::mt19937& rng, std::int32_t a, std::int32_t b);
 // Uniform unit vector from exactly two draws: y = 2U - 1, then phi = 2*pi*U.
 glm::vec3 random_unit_direction(std::mt19937& rng);
 
+// 2U - 1: uniform in [-1, 1) from one draw.
+float signed_unit(std::mt19937& rng);
+
+// Up to `scale` either way along each axis: scale * (2U - 1) for z, then y,
+// then x (three draws, in that order).
+glm::vec3 signed_jitter_zyx(float scale, std::mt19937& rng);
+
 // Index drawn with probability proportional to its weight (weights must be
 // non-negative with a positive sum). Fewer than two weights give 0 without a
 // draw; otherwise exactly two outputs make one double in [0, 1).
