@@ -5,6 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+// mingw's C++ library uses its own C99 printf, which a plain "printf" format
+// check mistakes for Microsoft's (no %zu); clang knows only "printf".
+#ifdef __MINGW_PRINTF_FORMAT
+#define ZELVO_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define ZELVO_PRINTF_FORMAT printf
+#endif
+
 namespace zelvo {
 namespace {
 
@@ -15,8 +23,8 @@ constexpr glm::vec4 kOutline{0.0f, 0.0f, 0.0f, 0.85f};
 
 // printf into a fixed buffer of `size` bytes (at most 160); a longer result
 // is cut to the buffer.
-__attribute__((format(printf, 2, 3))) std::string format_cut(std::size_t size,
-                                                               const char* format, ...) {
+__attribute__((format(ZELVO_PRINTF_FORMAT, 2, 3))) std::string format_cut(std::size_t size,
+                                                                        const char* format, ...) {
   char buffer[160];
   size = std::min(size, sizeof buffer);
   va_list args;
