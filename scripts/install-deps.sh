@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing zelvo needs.
+# Installs every Debian package that building, running and testing zelvo needs;
+# with --windows also the cross compiler and wine for the Windows build.
 # Idempotent: does nothing when everything is already present.
 set -euo pipefail
 
@@ -16,6 +17,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libgl-dev mesa-utils
 )
+if [ "${1:-}" = "--windows" ]; then
+  # mingw-w64 with posix threads (std::thread, std::mutex), and wine to run
+  # the Windows tests.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
