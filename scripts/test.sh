@@ -8,16 +8,19 @@ export ZELVO_QA=1
 
 status=0
 
+# Each build makes only what its run executes: no benchmarks here.
 echo "=== main build ==="
-zelvo_configure_and_build "$ZELVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+zelvo_configure_and_build "$ZELVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_BUILD_BENCH=OFF
 echo "=== tests (Xvfb, Mesa llvmpipe) ==="
 (cd "$ZELVO_ROOT/build" &&
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
 
 echo "=== sanitizer build ==="
+# The game data is the main build's bake (the bakers' pieces are tested here).
 zelvo_configure_and_build "$ZELVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
-  -DZELVO_GAME_ONLY=OFF -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCH=OFF
+  -DZELVO_GAME_ONLY=OFF -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCH=OFF \
+  -DZELVO_HOST_BUILD_DIR="$ZELVO_ROOT/build"
 echo "=== tests (sanitizers, Xvfb) ==="
 # The platform's libraries (display connection, GL driver, SDL) keep some
 # allocations until exit; their leaks are suppressed, never the project's.
