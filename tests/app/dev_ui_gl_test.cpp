@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/dev_ui_driver.h"
 #include "support/gl_context.h"
 #include "support/gl_test.h"
+#include "support/scoped_fs.h"
 
 namespace zelvo {
 namespace {
@@ -75,24 +77,20 @@ TEST_F(DevUiGl, StartsOpenOnlyWhenTheSwitchIsOn) {
   };
   const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
   for (const Case& c : cases) {
-    if (c.value == nullptr) {
-      unsetenv("ZELVO_DEV_UI");
-    } else {
-      setenv("ZELVO_DEV_UI", c.value, 1);
-    }
+    test::ScopedEnv env("ZELVO_DEV_UI",
+                        c.value == nullptr ? std::nullopt : std::optional<std::string>(c.value));
     DevUi ui(test::test_window(), SDL_GL_GetCurrentContext());
     EXPECT_EQ(ui.visible, c.visible) << (c.value == nullptr ? "(unset)" : c.value);
     EXPECT_FALSE(ui.show_demo);
   }
-  unsetenv("ZELVO_DEV_UI");
 }
 
 // The same panel over the real renderer: what a developer changes lands in
 // the renderer's own settings.
 TEST_F(DevUiGl, PanelEditsReachTheRealRenderer) {
-  setenv("ZELVO_ASSET_PAK", ZELVO_BINARY_DIR "/zelvo.pak", 1);
+  std::optional<test::ScopedEnv> pak(std::in_place, "ZELVO_ASSET_PAK", ZELVO_BINARY_DIR "/zelvo.pak");
   Renderer renderer(1.0f);
-  unsetenv("ZELVO_ASSET_PAK");
+  pak.reset();
   GameSimulation sim;
   DevUi ui(test::test_window(), SDL_GL_GetCurrentContext());
   ui.visible = true;

@@ -41,9 +41,11 @@ TEST(SwitchRule, ReadsTheEnvironment) {
     EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
     EXPECT_FALSE(env_value("ZELVO_TEST_SWITCH").has_value());
   }
+#ifndef _WIN32  // Windows' C runtime removes a variable that is set to the empty text
   test::ScopedEnv empty("ZELVO_TEST_SWITCH", "");
   ASSERT_TRUE(env_value("ZELVO_TEST_SWITCH").has_value());
   EXPECT_EQ(*env_value("ZELVO_TEST_SWITCH"), "");
+#endif
 }
 
 TEST(LogLevel, NamesAliasesAndIgnoredText) {

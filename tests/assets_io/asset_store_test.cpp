@@ -6,7 +6,9 @@
 
 #include <SDL3/SDL_filesystem.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/log_capture.h"
 #include "support/scoped_fs.h"
@@ -121,9 +123,13 @@ TEST_F(AssetStoreTest, BasePathThatIsTheWorkingDirectoryTriesItsDamagedPakTwice)
 }
 
 TEST_F(AssetStoreTest, CandidatesThatAreNotRegularFilesArePassedOverSilently) {
+  fs::create_directories(base / "zelvo.pak");  // a directory named like the pak
+#ifdef _WIN32
+  const fs::path fifo = base / "zelvo.pak";  // Windows has no FIFOs: the directory again
+#else
   const fs::path fifo = root / "fifo.pak";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  fs::create_directories(base / "zelvo.pak");  // a directory named like the pak
+#endif
   test::ScopedEnv env("ZELVO_ASSET_PAK", fifo.string());
   test::LogCapture log;
   AssetStore store;
