@@ -29,7 +29,8 @@ set(GLM_INCLUDE_DIR ${ZELVO_CROSS_INCLUDE})
 
 # stb's implementations, compiled in (the host links Debian's libstb).
 add_library(zelvo_stb STATIC ${PROJECT_SOURCE_DIR}/cmake/stb_impl.c)
-target_include_directories(zelvo_stb SYSTEM PUBLIC ${ZELVO_CROSS_INCLUDE})
+# Both spellings, <stb/stb_image.h> and <stb_image.h>, as with the host's pkg-config flags.
+target_include_directories(zelvo_stb SYSTEM PUBLIC ${ZELVO_CROSS_INCLUDE} ${ZELVO_CROSS_INCLUDE}/stb)
 add_library(PkgConfig::STB ALIAS zelvo_stb)
 set(STB_LINK_LIBRARIES zelvo_stb)
 

@@ -9,3 +9,5 @@
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>

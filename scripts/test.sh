@@ -42,14 +42,19 @@ fi
   ZELVO_VICTORY_SEEDS=4 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --output-on-failure -j "$ZELVO_JOBS" "${asan_skip[@]}") || status=1
 
-echo "=== Windows build (mingw-w64): game tests under wine ==="
-"$ZELVO_ROOT/scripts/install-deps.sh" --windows
-zelvo_configure_and_build "$ZELVO_ROOT/build-windows/game" \
-  -DCMAKE_TOOLCHAIN_FILE="$ZELVO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DZELVO_GAME_ONLY=ON -DZELVO_BUILD_BENCH=OFF \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$ZELVO_ROOT/scripts/wine-run.sh;$ZELVO_ROOT/build-windows/wineprefix"
-(cd "$ZELVO_ROOT/build-windows/game" && ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
+echo "=== Windows build (mingw-w64) ==="
+# The game data comes from the main build's bake.
+if ZELVO_HOST_BUILD="$ZELVO_ROOT/build" "$ZELVO_ROOT/scripts/build-windows.sh" --tests; then
+  echo "=== Windows tests (wine, Xvfb, Mesa llvmpipe) ==="
+  (cd "$ZELVO_ROOT/build-windows/cross" &&
+    LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+      ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
+  echo "=== Windows played session (wine, Xvfb) ==="
+  "$ZELVO_ROOT/tests/e2e/smoke_windows.sh" "$ZELVO_ROOT/build-windows/dist/zelvo.exe" \
+    "$ZELVO_ROOT/build-windows/wineprefix" || status=1
+else
+  status=1
+fi
 
 if [ -x "$ZELVO_ROOT/scripts/fuzz.sh" ]; then
   echo "=== fuzz targets ==="

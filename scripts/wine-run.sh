@@ -3,7 +3,7 @@
 # use), quietly: wine-run.sh PREFIX PROGRAM [ARGS...]. The Windows build's
 # ctest uses it as the emulator for its test programs.
 set -euo pipefail
-export WINEPREFIX="$1"; shift
+export WINEPREFIX="$(realpath -m "$1")"; shift
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and their installers would prompt.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
