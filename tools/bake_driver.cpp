@@ -42,7 +42,8 @@ void write_file_atomically(const fs::path& path, const std::vector<std::uint8_t>
 }
 
 bool stays_inside(const fs::path& relative) {
-  if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
+  // On Windows "/x" is not absolute (no drive) but still leaves the folder.
+  if (relative.empty() || relative.has_root_path()) return false;
   for (const auto& part : relative.lexically_normal()) {
     if (part == "..") return false;
   }

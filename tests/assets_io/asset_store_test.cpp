@@ -43,7 +43,8 @@ struct AssetStoreTest : ::testing::Test {
     fs::create_directories(cwd);
     fs::create_directories(base);
     in_cwd.emplace(cwd);
-    g_base_path = base.string() + "/";
+    // SDL ends the base path with the platform's separator.
+    g_base_path = (base / "").string();
     detail::g_asset_base_path_fn = &fake_base_path;
   }
   void TearDown() override {
@@ -106,7 +107,7 @@ TEST_F(AssetStoreTest, DamagedCandidatesWarnAndTheNextOneIsTried) {
 }
 
 TEST_F(AssetStoreTest, BasePathThatIsTheWorkingDirectoryTriesItsDamagedPakTwice) {
-  g_base_path = cwd.string() + "/";
+  g_base_path = (cwd / "").string();
   test::write_file(cwd / "zelvo.pak", std::string("ZELVOPK2\0\0\0\0", 12));
   test::LogCapture log;
   AssetStore store;

@@ -359,6 +359,9 @@ TEST(GlStateCache, IssuesOnlyTheCallsForChangedFields) {
 TEST(GlStateCache, SkipsUnchangedStateUntilInvalidated) {
   ZELVO_REQUIRE_GL();
   GlStateCache& cache = gl_state_cache();
+  // An earlier test of this process may have left the thread's cache
+  // believing in state that this context never had.
+  cache.invalidate();
   const PassState wanted{true, false, 3, 2};
   cache.apply(wanted);
   GlState s = read_state();

@@ -72,25 +72,26 @@ TEST_F(BakeShadersTest, NoShaderFolderBakesNothing) {
 TEST_F(BakeShadersTest, BadInputsFailWithTheFileAndTheReason) {
   {
     shader("bad.frag", std::string_view("void\0main", 9));
-    EXPECT_EQ(bake_error(), "shader source contains a NUL byte at offset 4: " + (src / "shaders/bad.frag").string());
+    EXPECT_EQ(bake_error(), "shader source contains a NUL byte at offset 4: " + (src / "shaders" / "bad.frag").string());
     std::filesystem::remove(src / "shaders/bad.frag");
   }
   {
-    shader("inc/nul.glsl", std::string_view("\0", 1));
+    // Not "nul.glsl": Windows reads that name as its null device.
+    shader("inc/zero.glsl", std::string_view("\0", 1));
     EXPECT_EQ(bake_error(), "shader source contains a NUL byte at offset 0: " +
-                                (src / "shaders/inc/nul.glsl").string());
-    std::filesystem::remove(src / "shaders/inc/nul.glsl");
+                                (src / "shaders" / "inc" / "zero.glsl").string());
+    std::filesystem::remove(src / "shaders/inc/zero.glsl");
   }
   {
     shader("m.vert", "// #include \"common/missing.glsl\"\n");
-    EXPECT_EQ(bake_error(), (src / "shaders/m.vert").string() +
+    EXPECT_EQ(bake_error(), (src / "shaders" / "m.vert").string() +
                                 ": include \"common/missing.glsl\" names shader.common.missing.glsl, but no file "
                                 "under shaders/ gives that asset");
     std::filesystem::remove(src / "shaders/m.vert");
   }
   {
     shader("q.comp", "x\n// #include \"open\n");
-    EXPECT_EQ(bake_error(), (src / "shaders/q.comp").string() + ": shader include directive missing closing quote");
+    EXPECT_EQ(bake_error(), (src / "shaders" / "q.comp").string() + ": shader include directive missing closing quote");
     std::filesystem::remove(src / "shaders/q.comp");
   }
   EXPECT_EQ(bake_error(), "baked");
