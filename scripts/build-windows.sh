@@ -3,7 +3,7 @@
 # compiler, bakes the game data with the host's baker, cross-compiles with
 # mingw-w64 and leaves build-windows/dist/ holding zelvo.exe and zelvo.pak.
 #   --tests            also build the Windows test programs (scripts/test.sh
-#                      runs them under wine with scripts/test-windows.sh)
+#                      runs them under wine, then a played session)
 #   ZELVO_HOST_BUILD   a host build folder that has baked zelvo.pak already
 #                      (default: build-windows/host, which bakes only)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
