@@ -38,25 +38,24 @@ AsteroidWound wound(glm::vec3 dir, float radius, float depth, float fresh) {
   return w;
 }
 
-class BodiesGallery : public test::GlTest {
+class BodiesGallery : public test::BodySceneGl {
  protected:
+  BodiesGallery() : BodySceneGl(960, 540) {}
   void SetUp() override {
     const char* dir = std::getenv("ZELVO_GALLERY_DIR");
     if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "ZELVO_GALLERY_DIR not set";
     dir_ = dir;
-    test::GlTest::SetUp();
+    BodySceneGl::SetUp();
     if (HasFatalFailure()) return;
-    scene_ = std::make_unique<test::BodyScene>(960, 540);
-    ASSERT_TRUE(scene_->ready()) << scene_->error();
     scene_->set_time(1.3f);
   }
+  // A skipped test never brought the context up, so it has no stage and no
+  // error watch to close.
   void TearDown() override {
-    scene_.reset();
-    if (!dir_.empty()) test::GlTest::TearDown();
+    if (!dir_.empty()) BodySceneGl::TearDown();
   }
   std::string path(const char* name) const { return dir_ + "/bodies-" + name + ".png"; }
   std::string dir_;
-  std::unique_ptr<test::BodyScene> scene_;
 };
 
 // Three bodies of each material side by side: whole, wounded, hot; then a

@@ -47,19 +47,9 @@ std::array<AsteroidDrawCommand, kAsteroidBucketCount> read_commands(const Astero
 }
 
 // Any GL error raised during a test fails it (the shared fixture watches them).
-class BodiesGl : public test::GlTest {
+class BodiesGl : public test::BodySceneGl {
  protected:
-  void SetUp() override {
-    test::GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    scene_ = std::make_unique<BodyScene>(160, 90);
-    ASSERT_TRUE(scene_->ready()) << scene_->error();
-  }
-  void TearDown() override {
-    scene_.reset();
-    test::GlTest::TearDown();
-  }
-  std::unique_ptr<BodyScene> scene_;
+  BodiesGl() : BodySceneGl(160, 90) {}
 };
 
 TEST_F(BodiesGl, AssemblyPutsEachVisibleAsteroidInItsMeshBucketAndCullsTheRest) {

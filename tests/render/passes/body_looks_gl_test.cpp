@@ -95,20 +95,15 @@ void show(const BodyFrame& f, const std::string& name) {
   EXPECT_TRUE(test::write_body_png(f, std::string(dir) + "/body-looks-" + name + ".png"));
 }
 
-class BodyLooksGl : public test::GlTest {
+class BodyLooksGl : public test::BodySceneGl {
  protected:
+  BodyLooksGl() : BodySceneGl(320, 320) {}
   void SetUp() override {
-    test::GlTest::SetUp();
+    BodySceneGl::SetUp();
     if (HasFatalFailure()) return;
-    scene_ = std::make_unique<BodyScene>(320, 320);
-    ASSERT_TRUE(scene_->ready()) << scene_->error();
     // At time 0 and phase 0 an enemy is unturned and at its resting size, so
     // its corners are where the mesh puts them.
     scene_->set_time(0.0f);
-  }
-  void TearDown() override {
-    scene_.reset();
-    test::GlTest::TearDown();
   }
 
   BodyFrame draw_enemy(EnemyBodyPass& pass, EnemyArchetype kind, glm::vec3 colour, float flash = 0.0f) {
@@ -135,7 +130,6 @@ class BodyLooksGl : public test::GlTest {
 
   static constexpr glm::vec3 kCentre{0.0f, 2.48f, 0.0f};
   static constexpr float kRadius = 0.22f;
-  std::unique_ptr<BodyScene> scene_;
 };
 
 constexpr glm::vec3 kRockColour{3.8f, 1.6f, 0.3f};

@@ -3,19 +3,21 @@
 // depth-stencil buffer, the frame uniform block of a chase camera, light
 // buffers (empty, or one light that every fragment sees), a lit shadow map and
 // the game's rock textures on their fixed units, and the game's baked pak for
-// the shaders; and the display curve the picture tests show and measure HDR
-// frames through.
+// the shaders; the display curve the picture tests show and measure HDR
+// frames through; and the base fixture that gives each test a fresh stage.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <gtest/gtest.h>
 #include <stb_image_write.h>
 
 #include "assets_io/asset_store.h"
@@ -24,6 +26,7 @@
 #include "render/gl_objects.h"
 #include "render/texture.h"
 #include "sim/render_scene.h"
+#include "support/gl_test.h"
 
 namespace zelvo::test {
 
@@ -263,6 +266,28 @@ class BodyScene {
   float time_ = 0.0f;
   std::int32_t lighting_mode_ = 0;
   std::int32_t light_count_ = 0;
+};
+
+// Base of the body pass GL tests: a fresh stage of the fixture's size for
+// every test, gone before the GL error watch closes so that its deletes are
+// watched too.
+class BodySceneGl : public GlTest {
+ protected:
+  BodySceneGl(int width, int height) : width_(width), height_(height) {}
+  void SetUp() override {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    scene_ = std::make_unique<BodyScene>(width_, height_);
+    ASSERT_TRUE(scene_->ready()) << scene_->error();
+  }
+  void TearDown() override {
+    scene_.reset();
+    GlTest::TearDown();
+  }
+  std::unique_ptr<BodyScene> scene_;
+
+ private:
+  int width_, height_;
 };
 
 }  // namespace zelvo::test

@@ -39,13 +39,12 @@ SceneLight red_light() {
   return light;
 }
 
-class LightingModesGl : public test::GlTest {
+class LightingModesGl : public test::BodySceneGl {
  protected:
+  LightingModesGl() : BodySceneGl(120, 120) {}
   void SetUp() override {
-    test::GlTest::SetUp();
+    BodySceneGl::SetUp();
     if (HasFatalFailure()) return;
-    scene_ = std::make_unique<BodyScene>(120, 120);
-    ASSERT_TRUE(scene_->ready()) << scene_->error();
     scene_->set_camera({0.0f, 2.95f, 0.3f}, kCentre, {0.0f, 0.0f, -1.0f}, 40.0f);
     asteroids_ = std::make_unique<AsteroidPass>(scene_->store());
     enemies_ = std::make_unique<EnemyBodyPass>(scene_->store());
@@ -53,8 +52,7 @@ class LightingModesGl : public test::GlTest {
   void TearDown() override {
     enemies_.reset();
     asteroids_.reset();
-    scene_.reset();
-    test::GlTest::TearDown();
+    BodySceneGl::TearDown();
   }
 
   struct Body {
@@ -95,7 +93,6 @@ class LightingModesGl : public test::GlTest {
     return scene_->read_back();
   }
 
-  std::unique_ptr<BodyScene> scene_;
   std::unique_ptr<AsteroidPass> asteroids_;
   std::unique_ptr<EnemyBodyPass> enemies_;
 };
