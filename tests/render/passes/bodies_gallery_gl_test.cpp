@@ -121,10 +121,7 @@ TEST_F(BodiesGallery, AsteroidsOfEachMaterial) {
   pool.push_back(cut);
 
   scene_->begin();
-  pass.upload(pool);
-  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                    compute_planet_occlusion_state(scene_->frame_view()));
-  pass.submit_draws(pass.program.id);
+  scene_->draw_asteroids(pass, pool);
   const auto f = scene_->read_back();
   EXPECT_TRUE(f.all_finite());
   EXPECT_TRUE(test::write_body_png(f, path("asteroids")));
@@ -205,10 +202,7 @@ TEST_F(BodiesGallery, FieldAtGameScale) {
   scene_->set_camera({0.0f, 4.35f, 1.15f}, {0.0f, 2.48f, 0.0f}, {0.0f, 0.0f, -1.0f}, 54.0f);
   scene_->begin();
   ship.render(ship_mesh, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-  asteroids.upload(pool);
-  asteroids.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                         compute_planet_occlusion_state(scene_->frame_view()));
-  asteroids.submit_draws(asteroids.program.id);
+  scene_->draw_asteroids(asteroids, pool);
   std::vector<EnemyRender> list;
   for (int k = 0; k < 6; ++k) {
     EnemyRender e;

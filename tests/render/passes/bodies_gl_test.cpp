@@ -76,8 +76,7 @@ TEST_F(BodiesGl, AssemblyPutsEachVisibleAsteroidInItsMeshBucketAndCullsTheRest) 
   pass.upload(pool);
   ASSERT_TRUE(pass.has_draws());
   EXPECT_EQ(pass.renderable_count(), 7u);
-  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                    compute_planet_occlusion_state(scene_->frame_view()));
+  scene_->assemble_asteroids(pass);
   auto cmds = read_commands(pass);
   std::array<std::uint32_t, kAsteroidBucketCount> want{};
   want[3] = 2;
@@ -112,8 +111,7 @@ TEST_F(BodiesGl, ACrowdedBucketStopsAtItsCapAndLeavesItsNeighbourAlone) {
   pass.upload(pool);
   const float sentinel = 12345.0f;
   glClearNamedBufferData(pass.instance_buffer.id, GL_R32F, GL_RED, GL_FLOAT, &sentinel);
-  pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                    compute_planet_occlusion_state(scene_->frame_view()));
+  scene_->assemble_asteroids(pass);
   const auto cmds = read_commands(pass);
   EXPECT_EQ(cmds[5].instance_count, 256u);
 
@@ -206,10 +204,7 @@ TEST_F(BodiesGl, EachBodyCoversItsProjectionWithItsStencilMark) {
 
   AsteroidPool pool;
   pool.push_back(rock_at({0.55f, 2.48f, -0.35f}, 1, 0.09f));
-  asteroids.upload(pool);
-  asteroids.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                         compute_planet_occlusion_state(scene_->frame_view()));
-  asteroids.submit_draws(asteroids.program.id);
+  scene_->draw_asteroids(asteroids, pool);
 
   std::vector<EnemyRender> list;
   const EnemyArchetype kinds[] = {EnemyArchetype::Skimmer, EnemyArchetype::Driller, EnemyArchetype::Hunter,

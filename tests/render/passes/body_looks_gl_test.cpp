@@ -121,10 +121,7 @@ class BodyLooksGl : public test::BodySceneGl {
 
   BodyFrame draw_asteroids(AsteroidPass& pass, const AsteroidPool& pool) {
     scene_->begin();
-    pass.upload(pool);
-    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                      compute_planet_occlusion_state(scene_->frame_view()));
-    pass.submit_draws(pass.program.id);
+    scene_->draw_asteroids(pass, pool);
     return scene_->read_back();
   }
 

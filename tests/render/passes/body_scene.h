@@ -24,6 +24,7 @@
 #include "render/frame_view.h"
 #include "render/gl.h"
 #include "render/gl_objects.h"
+#include "render/passes/asteroid_pass.h"
 #include "render/texture.h"
 #include "sim/render_scene.h"
 #include "support/gl_test.h"
@@ -175,6 +176,18 @@ class BodyScene {
   void clear_point_lights() {
     light_count_ = 0;
     write_frame_block();
+  }
+
+  // The asteroid pass's draws for this camera, as the game builds them: cut to
+  // its frustum and without what the planet hides.
+  void assemble_asteroids(AsteroidPass& pass) const {
+    pass.run_assemble(glm::mat4(1.0f), extract_frustum_planes(view_proj_), eye_,
+                      compute_planet_occlusion_state(frame_view()));
+  }
+  void draw_asteroids(AsteroidPass& pass, const AsteroidPool& pool) const {
+    pass.upload(pool);
+    assemble_asteroids(pass);
+    pass.submit_draws(pass.program.id);
   }
 
   // Binds the target, clears colour to transparent black, depth to 1, stencil to 0.

@@ -78,10 +78,7 @@ class LightingModesGl : public test::BodySceneGl {
       a.position = kCentre;
       AsteroidPool pool;
       pool.push_back(a);
-      asteroids_->upload(pool);
-      asteroids_->run_assemble(glm::mat4(1.0f), extract_frustum_planes(scene_->view_proj()), scene_->eye(),
-                               compute_planet_occlusion_state(scene_->frame_view()));
-      asteroids_->submit_draws(asteroids_->program.id);
+      scene_->draw_asteroids(*asteroids_, pool);
     } else {
       EnemyRender e;
       e.archetype = EnemyArchetype::Driller;
