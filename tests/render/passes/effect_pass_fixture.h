@@ -176,7 +176,7 @@ inline PixelStats pixel_stats(const std::vector<float>& px, int size, int height
 inline AssetStore& game_assets() {
   static AssetStore* store = [] {
     auto* s = new AssetStore();
-    s->try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak");
+    s->try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak");
     return s;
   }();
   return *store;

@@ -267,7 +267,7 @@ TEST_F(EffectsGallery, BusyCombatThroughTheRenderer) {
   const RenderScene scene = busy_scene(sim, time);
   std::vector<std::uint8_t> px(static_cast<std::size_t>(kWindowW) * kWindowH * 3);
   {
-    test::ScopedEnv pak("ZELVO_ASSET_PAK", std::string(ZELVO_BINARY_DIR) + "/zelvo.pak");
+    test::ScopedEnv pak("ZELVO_ASSET_PAK", ZELVO_BINARY_DIR "/zelvo.pak");
     Renderer renderer(1.0f);
     renderer.set_viewport(kWindowW, kWindowH);
     renderer.render(scene);

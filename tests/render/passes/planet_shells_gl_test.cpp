@@ -69,7 +69,7 @@ class ShellScene : public ::testing::Test {
     ZELVO_REQUIRE_GL();
     drain_gl_errors();
     gl.emplace();
-    ASSERT_TRUE(store.try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak"));
+    ASSERT_TRUE(store.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak"));
     planet.emplace(upload(make_uv_sphere(96, 192)));
     shield_mesh.emplace(upload(make_icosphere(1.0f, 3)));
     albedo.emplace(detail::load_compressed_baked_cubemap(store, "earth.albedo", 512, 0x8C4C));

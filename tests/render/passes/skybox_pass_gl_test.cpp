@@ -70,7 +70,7 @@ struct SkyTarget {
 
 AssetStore game_store() {
   AssetStore store;
-  EXPECT_TRUE(store.try_load_pak(std::string(ZELVO_BINARY_DIR) + "/zelvo.pak")) << "the build bakes zelvo.pak";
+  EXPECT_TRUE(store.try_load_pak(ZELVO_BINARY_DIR "/zelvo.pak")) << "the build bakes zelvo.pak";
   return store;
 }
 
