@@ -3,7 +3,8 @@
 # a private X server, waits for frames on the title screen, starts a run,
 # steers and fires for a few seconds, captures with F12 and quits through the
 # window's close request (as a player's close button does). Then checks the
-# exit status, the log and the captured frames.
+# exit status, the log and the captured frames, and that a copy of zelvo.exe
+# without its pak stops with the fatal banner.
 #
 # Usage: smoke_windows.sh <zelvo.exe, with zelvo.pak beside it> <wine prefix>
 # With ZELVO_E2E_KEEP set to a directory, the log and the captured frames are
@@ -139,4 +140,17 @@ for f in "${files[@]}"; do
   [ "$colours" -ge 16 ] || fail "$f is (nearly) one flat colour ($colours colours)"
   say "$f: ${w}x${h}, $colours colours"
 done
+
+# The game data is found beside the executable: a copy of zelvo.exe alone in
+# another folder has none, and stops with the fatal banner and exit status 1.
+mkdir -p "$work/alone"
+cp "$zelvo" "$work/alone/zelvo.exe"
+status=0
+(cd "$work/alone" && timeout 120 "$wine_run" "$prefix" "$work/alone/zelvo.exe" >"$work/alone.log" 2>&1) ||
+  status=$?
+[ "$status" -eq 1 ] || { cat "$work/alone.log" >&2; fail "zelvo.exe without its pak: exit status $status, expected 1"; }
+grep -q "=== zelvo fatal error ===" "$work/alone.log" || { cat "$work/alone.log" >&2; fail "no fatal banner without the pak"; }
+grep -q -E "required asset missing|asset not found" "$work/alone.log" ||
+  { cat "$work/alone.log" >&2; fail "the fatal report does not name the missing asset"; }
+say "without its pak: exit status 1 and the fatal banner"
 say "passed"
