@@ -131,6 +131,8 @@ trap - EXIT
 
 # ---- checks -------------------------------------------------------------------
 grep -q "zelvo stopped" "$log" || fail "\"zelvo stopped\" was not logged"
+# SDL is linked in: the library it runs on is the one it was compiled from.
+grep -q -E "runtime=([0-9.]+) compiled=\1([^0-9.]|$)" "$log" || fail "the SDL runtime and compiled versions differ or are not logged"
 if grep -n -i -E "fatal|GLAD: ERROR|leaking GL name|\[error\]|\[critical\]" "$log"; then
   fail "error lines in the log"
 fi
