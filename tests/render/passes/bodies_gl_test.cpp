@@ -427,17 +427,9 @@ TEST_F(BodiesGl, TintVariesAnAsteroidsColourWithoutMakingItLookLikeAnotherMateri
                       compute_planet_occlusion_state(close.frame_view()));
     pass.submit_draws(pass.program.id);
     const auto f = close.read_back();
-    glm::dvec3 sum(0.0);
-    int n = 0;
-    for (int y = 0; y < f.height; ++y) {
-      for (int x = 0; x < f.width; ++x) {
-        if (!BodyScene::covered(f, {x, y})) continue;
-        sum += glm::dvec3(f.color_at({x, y}));
-        ++n;
-      }
-    }
-    EXPECT_GT(n, f.width * f.height / 4) << "the body should fill much of the view";
-    return sum / static_cast<double>(std::max(n, 1));
+    const BodyScene::Coverage c = BodyScene::coverage(f);
+    EXPECT_GT(c.pixels, static_cast<std::size_t>(f.width * f.height / 4)) << "the body should fill much of the view";
+    return c.mean;
   };
   const auto chroma = [](glm::dvec3 c) { return c / std::max(c.r + c.g + c.b, 1e-9); };
   const auto luma = [](glm::dvec3 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };

@@ -228,13 +228,25 @@ class BodyScene {
     if (p.x < 0 || p.y < 0 || p.x >= f.width || p.y >= f.height) return false;
     return f.color_at(p).a > 0.5f;
   }
-  std::size_t covered_pixels() const {
-    const BodyFrame f = read_back();
-    std::size_t n = 0;
-    for (int y = 0; y < f.height; ++y)
-      for (int x = 0; x < f.width; ++x) n += covered(f, {x, y}) ? 1 : 0;
-    return n;
+  // The drawn pixels of a frame: how many, and their mean colour (zero when none).
+  struct Coverage {
+    std::size_t pixels = 0;
+    glm::dvec3 mean{0.0};
+  };
+  static Coverage coverage(const BodyFrame& f) {
+    Coverage c;
+    glm::dvec3 sum(0.0);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        if (!covered(f, {x, y})) continue;
+        sum += glm::dvec3(f.color_at({x, y}));
+        ++c.pixels;
+      }
+    }
+    if (c.pixels > 0) c.mean = sum / static_cast<double>(c.pixels);
+    return c;
   }
+  std::size_t covered_pixels() const { return coverage(read_back()).pixels; }
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -95,18 +95,7 @@ class LightingModesGl : public test::BodySceneGl {
 };
 
 // Mean colour of the pixels the body covers.
-glm::dvec3 mean_colour(const BodyFrame& f) {
-  glm::dvec3 sum(0.0);
-  int n = 0;
-  for (int y = 0; y < f.height; ++y) {
-    for (int x = 0; x < f.width; ++x) {
-      if (!BodyScene::covered(f, {x, y})) continue;
-      sum += glm::dvec3(f.color_at({x, y}));
-      ++n;
-    }
-  }
-  return n > 0 ? sum / static_cast<double>(n) : sum;
-}
+glm::dvec3 mean_colour(const BodyFrame& f) { return BodyScene::coverage(f).mean; }
 
 // Bit for bit: a term the mode leaves out must be exactly absent.
 bool same(const BodyFrame& a, const BodyFrame& b) { return a.color == b.color; }
