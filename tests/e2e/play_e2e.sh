@@ -48,18 +48,9 @@ if [ "$inside" -eq 0 ]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh)"
   command -v xdotool >/dev/null || fail "xdotool is missing (scripts/install-deps.sh)"
   command -v python3 >/dev/null || fail "python3 is missing"
-  work="$(mktemp -d "${TMPDIR:-/tmp}/zelvo-play-XXXXXX")"
-  keep() {
-    if [ -n "${ZELVO_E2E_KEEP:-}" ]; then
-      mkdir -p "$ZELVO_E2E_KEEP"
-      cp -r "$work/frames" "$work/zelvo.log" "$ZELVO_E2E_KEEP/" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-  }
-  trap keep EXIT
-  export ZELVO_QA=1 LIBGL_ALWAYS_SOFTWARE=1 XDG_DATA_HOME="$work/data" ZELVO_WORK="$work"
+  source "$here/session_work.sh"
+  session_work_start play
   export ZELVO_RENDER_SIZE="${width}x${height}"
-  unset ZELVO_DEV_UI ZELVO_FORCE_FORWARD ZELVO_FORCE_BOOST ZELVO_SHADOW_DEBUG ZELVO_PROFILE
   status=0
   xvfb-run -a -s "-screen 0 1280x1024x24" "$here/play_e2e.sh" --inside "$zelvo" || status=$?
   exit "$status"
