@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -122,7 +121,8 @@ App::App()
     SDL_HideCursor();
   }
   force_forward = env_switch("ZELVO_FORCE_FORWARD");
-  for (int i = app_flow::shadow_debug_steps(std::getenv("ZELVO_SHADOW_DEBUG")); i > 0; --i) {
+  const std::optional<std::string> shadow_debug = env_value("ZELVO_SHADOW_DEBUG");
+  for (int i = app_flow::shadow_debug_steps(shadow_debug ? shadow_debug->c_str() : nullptr); i > 0; --i) {
     renderer.cycle_shadow_debug_view();
   }
   force_boost = env_switch("ZELVO_FORCE_BOOST");

@@ -8,19 +8,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "app/windows_api.h"
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -29,10 +24,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/env.h"
+#include "app/utf8_path.h"
+
 namespace zelvo::best_io {
 namespace {
 
-bool non_empty(const char* value) { return value != nullptr && value[0] != '\0'; }
+bool non_empty(const std::optional<std::string>& value) { return value.has_value() && !value->empty(); }
 
 enum class Refusal { None, NotWritable, NotReadable };
 
@@ -255,11 +253,11 @@ bool write_new_file(const std::filesystem::path& path, std::string_view bytes, s
 }  // namespace detail
 
 std::filesystem::path best_path() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); non_empty(xdg)) {
-    return std::filesystem::path(xdg) / "zelvo" / "best";
+  if (const std::optional<std::string> xdg = env_value("XDG_DATA_HOME"); non_empty(xdg)) {
+    return path_from_utf8(*xdg) / "zelvo" / "best";
   }
-  if (const char* home = std::getenv("HOME"); non_empty(home)) {
-    return std::filesystem::path(home) / ".local" / "share" / "zelvo" / "best";
+  if (const std::optional<std::string> home = env_value("HOME"); non_empty(home)) {
+    return path_from_utf8(*home) / ".local" / "share" / "zelvo" / "best";
   }
   return {};
 }
@@ -301,7 +299,7 @@ void save_best(std::uint64_t score) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    spdlog::warn("best_io: create_directories({}) failed: {}", dir.string(), ec.message());
+    spdlog::warn("best_io: create_directories({}) failed: {}", path_to_utf8(dir), ec.message());
     return;
   }
   // The rename below would replace a file the user made read-only (or, as
@@ -312,10 +310,10 @@ void save_best(std::uint64_t score) {
     case Refusal::None:
       break;
     case Refusal::NotWritable:
-      spdlog::warn("best_io: open({}) for write failed", path.string());
+      spdlog::warn("best_io: open({}) for write failed", path_to_utf8(path));
       return;
     case Refusal::NotReadable:
-      spdlog::warn("best_io: open({}) for read failed; its score is unknown and is kept", path.string());
+      spdlog::warn("best_io: open({}) for read failed; its score is unknown and is kept", path_to_utf8(path));
       return;
   }
   // A best file that is a link is replaced where it points: renaming over the
@@ -344,11 +342,11 @@ void save_best(std::uint64_t score) {
     }
   }
   if (!written) {
-    spdlog::warn("best_io: write({}) failed: {}", temp.string(), ec.message());
+    spdlog::warn("best_io: write({}) failed: {}", path_to_utf8(temp), ec.message());
     return;
   }
   if (!replace_file(temp, target, ec)) {
-    spdlog::warn("best_io: rename({}, {}) failed: {}", temp.string(), target.string(), ec.message());
+    spdlog::warn("best_io: rename({}, {}) failed: {}", path_to_utf8(temp), path_to_utf8(target), ec.message());
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
   }

@@ -2,8 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include <spdlog/spdlog.h>
+
+#ifdef _WIN32
+#include "app/utf8_path.h"
+#include "app/windows_api.h"
+#endif
 
 namespace zelvo {
 
@@ -12,8 +18,38 @@ bool switch_value_on(const char* value) noexcept {
 }
 
 bool env_switch(const char* name) noexcept {
-  return switch_value_on(std::getenv(name));
+  try {
+    const std::optional<std::string> value = env_value(name);
+    return switch_value_on(value ? value->c_str() : nullptr);
+  } catch (const std::exception&) {
+    return false;  // out of memory for a variable's text
+  }
 }
+
+#ifdef _WIN32
+
+// The C runtime's getenv answers in the ANSI code page, and its copy of the
+// environment drops empty values; the process environment itself holds any
+// letter and keeps an empty value.
+std::optional<std::string> env_value(const char* name) {
+  const std::wstring wide_name = wide_from_utf8(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD got = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (got == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (got < value.size()) {
+      value.resize(got);
+      return utf8_from_wide(value);
+    }
+    value.resize(got);  // the size it needs, its terminator included
+  }
+}
+
+#else
 
 std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);
@@ -22,6 +58,8 @@ std::optional<std::string> env_value(const char* name) {
   }
   return std::string(value);
 }
+
+#endif
 
 std::optional<spdlog::level::level_enum> log_level_from_text(const char* value) {
   if (value == nullptr) {
@@ -77,7 +115,8 @@ std::optional<RenderSize> render_size_from_text(const char* value) {
 
 void apply_log_level_from_env() {
   spdlog::set_level(spdlog::level::info);
-  if (const auto level = log_level_from_text(std::getenv("ZELVO_LOG_LEVEL"))) {
+  const std::optional<std::string> text = env_value("ZELVO_LOG_LEVEL");
+  if (const auto level = log_level_from_text(text ? text->c_str() : nullptr)) {
     spdlog::set_level(*level);
   }
 }

@@ -15,7 +15,8 @@ bool switch_value_on(const char* value) noexcept;
 // Reads `name` from the environment and applies the switch rule.
 bool env_switch(const char* name) noexcept;
 
-// The variable's value, or nothing when it is unset.
+// The variable's value as UTF-8 text, or nothing when it is unset. An empty
+// value is a value, on Windows too.
 std::optional<std::string> env_value(const char* name);
 
 // The level that a ZELVO_LOG_LEVEL value selects, or nothing when the value

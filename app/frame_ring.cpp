@@ -1,10 +1,13 @@
 #include "app/frame_ring.h"
 
 #include <ctime>
+#include <string>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
+
+#include "app/utf8_path.h"
 
 namespace zelvo {
 namespace {
@@ -79,7 +82,7 @@ void FrameRing::save_all_to(const std::filesystem::path& dir, const std::string&
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     // The writes below still run, and each reports its own failure.
-    spdlog::warn("frame ring: create_directories({}) failed: {}", dir.string(), ec.message());
+    spdlog::warn("frame ring: create_directories({}) failed: {}", path_to_utf8(dir), ec.message());
   }
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height), 0);
@@ -87,18 +90,18 @@ void FrameRing::save_all_to(const std::filesystem::path& dir, const std::string&
   ReadbackState state;
   for (std::size_t i = 0; i < count; ++i) {
     const GlTexture& texture = textures[(start + i) % kSlots];
-    const std::filesystem::path file = dir / (prefix + "_" + std::to_string(i) + ".png");
+    // UTF-8, which the image writer also takes on Windows.
+    const std::string file = path_to_utf8(dir / path_from_utf8(prefix + "_" + std::to_string(i) + ".png"));
     if (!readable(texture, width, height)) {
-      spdlog::error("frame ring: read-back failed for {}", file.string());
+      spdlog::error("frame ring: read-back failed for {}", file);
       continue;
     }
     glGetTextureImage(texture.id, 0, GL_RGB, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
                       pixels.data());
-    if (stbi_write_png(file.string().c_str(), width, height, 3, pixels.data(),
-                       static_cast<int>(row)) != 0) {
-      spdlog::info("frame ring: wrote {} ({}x{})", file.string(), width, height);
+    if (stbi_write_png(file.c_str(), width, height, 3, pixels.data(), static_cast<int>(row)) != 0) {
+      spdlog::info("frame ring: wrote {} ({}x{})", file, width, height);
     } else {
-      spdlog::error("frame ring: stbi_write_png failed for {}", file.string());
+      spdlog::error("frame ring: stbi_write_png failed for {}", file);
     }
   }
 }

@@ -14,7 +14,28 @@
 #include "app/app.h"
 #include "app/env.h"
 
+#ifdef _WIN32
+#include "app/windows_api.h"
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// The log is UTF-8 (paths may hold any letter), and a console shows it so
+// only in the UTF-8 code page. The console may be the player's own shell's,
+// so its code page is given back at exit.
+struct Utf8Console {
+  const UINT previous = ::GetConsoleOutputCP();
+  Utf8Console() {
+    if (previous != 0) ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~Utf8Console() {
+    if (previous != 0) ::SetConsoleOutputCP(previous);
+  }
+  Utf8Console(const Utf8Console&) = delete;
+  Utf8Console& operator=(const Utf8Console&) = delete;
+};
+#endif
 
 // The QA switch is read now, not at start-up, so a harness can rely on it
 // for failures of any stage. Without a display the message box cannot open;
@@ -30,6 +51,9 @@ void report_fatal(const char* message) {
 }  // namespace
 
 int main(int /*argc*/, char** /*argv*/) {
+#ifdef _WIN32
+  const Utf8Console console;
+#endif
   zelvo::apply_log_level_from_env();
   spdlog::info("zelvo starting");
   try {

@@ -1,14 +1,16 @@
 #include "assets_io/asset_store.h"
 
-#include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include <SDL3/SDL_filesystem.h>
 #include <spdlog/spdlog.h>
 
+#include "app/env.h"
+#include "app/utf8_path.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <cerrno>
@@ -23,7 +25,7 @@ namespace detail {
 
 namespace {
 
-// SDL keeps the string; empty when the platform cannot tell.
+// SDL keeps the string (UTF-8); empty when the platform cannot tell.
 std::string sdl_base_path() {
   const char* path = SDL_GetBasePath();
   return path != nullptr ? std::string(path) : std::string();
@@ -91,17 +93,17 @@ bool AssetStore::try_load_pak(const std::filesystem::path& path) {
   pak_path = path;
   entries = std::move(parsed);
   pak_bytes = std::move(bytes);
-  spdlog::info("asset: loaded {} entries from {}", entries.size(), pak_path.string());
+  spdlog::info("asset: loaded {} entries from {}", entries.size(), path_to_utf8(pak_path));
   return true;
 }
 
 void AssetStore::load_default_pak() {
   std::vector<std::filesystem::path> candidates;
-  if (const char* env = std::getenv("ZELVO_ASSET_PAK"); env != nullptr && env[0] != '\0') {
-    candidates.emplace_back(env);
+  if (const std::optional<std::string> env = env_value("ZELVO_ASSET_PAK"); env && !env->empty()) {
+    candidates.push_back(path_from_utf8(*env));
   }
   if (const std::string base = detail::g_asset_base_path_fn(); !base.empty()) {
-    candidates.push_back(std::filesystem::path(base) / "zelvo.pak");
+    candidates.push_back(path_from_utf8(base) / "zelvo.pak");
   }
   candidates.emplace_back("zelvo.pak");
 
@@ -109,7 +111,7 @@ void AssetStore::load_default_pak() {
     try {
       if (try_load_pak(candidate)) return;
     } catch (const std::exception& e) {
-      spdlog::warn("asset: failed to load {}: {}", candidate.string(), e.what());
+      spdlog::warn("asset: failed to load {}: {}", path_to_utf8(candidate), e.what());
     }
   }
   spdlog::warn("asset: zelvo.pak not found; using loose assets");
@@ -117,16 +119,16 @@ void AssetStore::load_default_pak() {
 
 std::vector<std::filesystem::path> AssetStore::loose_candidates(const char* loose_path) {
   std::vector<std::filesystem::path> out;
-  out.emplace_back(or_empty(loose_path));
+  out.push_back(path_from_utf8(or_empty(loose_path)));
   if (const std::string base = detail::g_asset_base_path_fn(); !base.empty()) {
-    out.push_back(std::filesystem::path(base) / or_empty(loose_path));
+    out.push_back(path_from_utf8(base) / path_from_utf8(or_empty(loose_path)));
   }
   return out;
 }
 
 AssetBlob AssetStore::blob_from_entry(const std::string& name, const Entry& entry) const {
   AssetBlob blob;
-  blob.source = pak_path.string() + ":" + name;
+  blob.source = path_to_utf8(pak_path) + ":" + name;
   const auto begin = pak_bytes.begin() + static_cast<std::ptrdiff_t>(entry.offset);
   blob.data.assign(begin, begin + static_cast<std::ptrdiff_t>(entry.size));
   return blob;
@@ -137,12 +139,12 @@ AssetBlob AssetStore::read(const char* name, const char* loose_path) const {
   const std::string loose = or_empty(loose_path);
   if (auto it = entries.find(key); it != entries.end()) return blob_from_entry(key, it->second);
   if (!pak_bytes.empty()) {
-    spdlog::warn("asset: {} not found in {}, falling back to {}", key, pak_path.string(), loose);
+    spdlog::warn("asset: {} not found in {}, falling back to {}", key, path_to_utf8(pak_path), loose);
   }
   for (const auto& candidate : loose_candidates(loose.c_str())) {
     AssetBlob blob;
     if (detail::read_regular_file(candidate, blob.data)) {
-      blob.source = candidate.string();
+      blob.source = path_to_utf8(candidate);
       return blob;
     }
   }

@@ -8,6 +8,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// File names reach the writer as UTF-8, as they do on the other systems.
+#define STBIW_WINDOWS_UTF8
 #include <stb/stb_image_write.h>
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>

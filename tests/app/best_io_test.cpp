@@ -454,6 +454,28 @@ TEST(BestFile, BestFileThatIsALinkKeepsTheLinkAndUpdatesItsTarget) {
   }
 }
 
+TEST(BestFile, DirectoryNamedWithLettersBeyondAsciiIsReadAndWritten) {
+  // The environment's text is UTF-8 and reaches the file system unchanged:
+  // the game reads the score stored there and saves over it, and writes
+  // nothing anywhere else.
+  TempDir dir;
+  const auto data = dir.path() / std::filesystem::path(u8"数据 Данные ñ");
+  const std::u8string data_text = data.u8string();
+  ScopedEnv xdg("XDG_DATA_HOME", std::string(data_text.begin(), data_text.end()));
+  const auto file = data / "zelvo" / "best";
+  write_all(file, stored(888));
+  EXPECT_EQ(best_path(), file);
+  EXPECT_EQ(load_best(best_path()), 888u);
+  test::LogCapture log;
+  save_best(999);
+  EXPECT_TRUE(log.lines().empty()) << log.text();
+  EXPECT_EQ(read_all(file), stored(999));
+  std::filesystem::remove_all(data);
+  save_best(1000);  // the folders are made again under their own name
+  EXPECT_EQ(read_all(file), stored(1000));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(BestFile, UncreatableDirectoryIsReported) {
   TempDir dir;
   write_all(dir.path() / "blocker", "x");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
@@ -41,11 +42,21 @@ TEST(SwitchRule, ReadsTheEnvironment) {
     EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
     EXPECT_FALSE(env_value("ZELVO_TEST_SWITCH").has_value());
   }
-#ifndef _WIN32  // Windows' C runtime removes a variable that is set to the empty text
-  test::ScopedEnv empty("ZELVO_TEST_SWITCH", "");
-  ASSERT_TRUE(env_value("ZELVO_TEST_SWITCH").has_value());
-  EXPECT_EQ(*env_value("ZELVO_TEST_SWITCH"), "");
-#endif
+  {
+    test::ScopedEnv empty("ZELVO_TEST_SWITCH", "");
+    ASSERT_TRUE(env_value("ZELVO_TEST_SWITCH").has_value());
+    EXPECT_EQ(*env_value("ZELVO_TEST_SWITCH"), "");
+    EXPECT_FALSE(env_switch("ZELVO_TEST_SWITCH"));
+  }
+  // Letters beyond ASCII come back as the UTF-8 they were set as, and a value
+  // longer than a first guess at its size comes back whole.
+  std::string long_value(5000, 'x');
+  long_value.append("ü");
+  const std::vector<std::string> values = {"数据 Данные ñ", long_value};
+  for (const std::string& value : values) {
+    test::ScopedEnv text("ZELVO_TEST_SWITCH", value);
+    EXPECT_EQ(env_value("ZELVO_TEST_SWITCH"), value);
+  }
 }
 
 TEST(LogLevel, NamesAliasesAndIgnoredText) {

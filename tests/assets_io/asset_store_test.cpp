@@ -1,5 +1,6 @@
 #include "assets_io/asset_store.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,6 +105,48 @@ TEST_F(AssetStoreTest, DamagedCandidatesWarnAndTheNextOneIsTried) {
                                  ": invalid asset pak header",
                              "info|asset: loaded 1 entries from zelvo.pak",
                          }));
+}
+
+TEST_F(AssetStoreTest, FoldersNamedWithLettersBeyondAscii) {
+  // SDL's base path and the environment hand over UTF-8 text: a player's
+  // folder of any name holds the pak and the loose files, and the log names
+  // it as it is.
+  const auto utf8 = [](const fs::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  const fs::path game = root / fs::path(u8"Mein Spiel ñ 游戏 Игра");
+  const fs::path data = root / fs::path(u8"数据 Данные");
+  test::write_file(game / "zelvo.pak", pak_with("which", "base"));
+  test::write_file(data / "zelvo.pak", pak_with("which", "env"));
+  test::write_file(game / "assets" / "loose.bin", std::string("loose"));
+  g_base_path = utf8(game / "");
+
+  struct Step {
+    std::optional<std::string> env;
+    const char* expected;
+    fs::path loaded_from;
+  };
+  const Step steps[] = {
+      {std::nullopt, "base", game / "zelvo.pak"},
+      {utf8(data / "zelvo.pak"), "env", data / "zelvo.pak"},
+  };
+  for (const Step& s : steps) {
+    test::ScopedEnv env("ZELVO_ASSET_PAK", s.env);
+    test::LogCapture log;
+    AssetStore store;
+    store.load_default_pak();
+    EXPECT_EQ(store.pak_path, s.loaded_from);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"info|asset: loaded 1 entries from " + utf8(s.loaded_from)});
+    const AssetBlob blob = store.read_required("which");
+    EXPECT_EQ(text_of(blob), s.expected);
+    EXPECT_EQ(blob.source, utf8(s.loaded_from) + ":which");
+  }
+
+  AssetStore no_pak;
+  const AssetBlob loose = no_pak.read("loose", "assets/loose.bin");
+  EXPECT_EQ(text_of(loose), "loose");
+  EXPECT_EQ(fs::path(std::u8string(loose.source.begin(), loose.source.end())), game / "assets/loose.bin");
 }
 
 TEST_F(AssetStoreTest, BasePathThatIsTheWorkingDirectoryTriesItsDamagedPakTwice) {

@@ -114,18 +114,8 @@ struct WordCase {
 
 class RendererEnvWords : public ::testing::TestWithParam<WordCase> {};
 
-// Windows' C runtime removes a variable that is set to the empty text, so
-// there an empty value reads as unset.
-#ifdef _WIN32
-#define ZELVO_SKIP_EMPTY_VALUE(value) \
-  if (*(value) == '\0') GTEST_SKIP() << "Windows cannot hold an empty environment variable"
-#else
-#define ZELVO_SKIP_EMPTY_VALUE(value) (void)0
-#endif
-
 TEST_P(RendererEnvWords, SelectsTheModeAndLogsIt) {
   const WordCase& c = GetParam();
-  ZELVO_SKIP_EMPTY_VALUE(c.value);
   OneVariable env(c.var, std::string(c.value));
   LogCapture log;
   const RendererEnvSettings s = read_renderer_env_settings();
@@ -189,7 +179,6 @@ class RendererEnvNumbers : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(RendererEnvNumbers, ParsesClampsOrFallsBack) {
   const NumberCase& c = GetParam();
-  ZELVO_SKIP_EMPTY_VALUE(c.value);
   OneVariable env(c.var, std::string(c.value));
   LogCapture log;
   const RendererEnvSettings s = read_renderer_env_settings();

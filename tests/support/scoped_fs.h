@@ -1,7 +1,7 @@
 #pragma once
 // Scoped file-system and environment changes for tests: a fresh temporary
 // folder, a working-directory switch and an environment variable override,
-// each undone when it goes out of scope. Header-only.
+// each undone when it goes out of scope. Header-only but for set_env.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,8 @@
 #ifdef _WIN32
 #include <random>
 #endif
+
+#include "app/env.h"
 
 namespace zelvo::test {
 
@@ -91,32 +93,23 @@ class ScopedCurrentDir {
   std::filesystem::path previous_;
 };
 
-// Sets (or, with nullopt, unsets) a variable; restores the previous state.
-// On Windows an empty value unsets the variable: the system keeps no empty
-// ones.
+// Sets (or, with nullopt, unsets) a variable; the value is UTF-8. On Windows
+// the change goes to the process environment, which the program reads (the
+// C runtime's copy drops empty values). In the test support library, which
+// keeps the system's headers out of the tests.
+void set_env(const std::string& name, const std::optional<std::string>& value);
+
+// Sets or unsets a variable and restores its previous state.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    set(value);
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name), previous_(env_value(name)) {
+    set_env(name_, value);
   }
-  ~ScopedEnv() { set(previous_); }
+  ~ScopedEnv() { set_env(name_, previous_); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void set(const std::optional<std::string>& value) const {
-#ifdef _WIN32
-    ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
-#else
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-#endif
-  }
-
   std::string name_;
   std::optional<std::string> previous_;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// Paths to and from UTF-8 text. SDL and the environment hand over UTF-8, and
+// the log prints it. On Windows a std::string path is read in the ANSI code
+// page, which garbles (or cannot hold) most letters beyond ASCII, so every
+// path made from text and every path put into text goes through here. On
+// other systems the bytes pass unchanged.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zelvo {
+
+// The path named by UTF-8 text. On Windows invalid UTF-8 becomes U+FFFD.
+std::filesystem::path path_from_utf8(std::string_view text);
+
+// The path as UTF-8 text, for logs and messages. Never throws on a name the
+// code page cannot hold; on Windows a lone surrogate becomes U+FFFD.
+std::string path_to_utf8(const std::filesystem::path& path);
+
+#ifdef _WIN32
+std::wstring wide_from_utf8(std::string_view text);
+std::string utf8_from_wide(std::wstring_view text);
+#endif
+
+}  // namespace zelvo
