@@ -144,6 +144,49 @@ std::string unique_suffix() {
   return out;
 }
 
+// A save's temporary file is the best file's name, ".tmp." and a suffix of
+// this many lower-case letters and digits.
+constexpr std::size_t kSuffixLength = 12;
+
+// A save killed between writing its temporary file and renaming it leaves
+// the file behind for good. A save takes milliseconds, so one this old
+// belongs to no save still running.
+constexpr auto kStaleTempAge = std::chrono::minutes(5);
+
+bool is_temp_name(const std::filesystem::path::string_type& name, const std::filesystem::path::string_type& prefix) {
+  if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Removes the temporary files that earlier interrupted saves left beside
+// `target`. Only regular files of the save's own name pattern that are old
+// enough go; anything that fails is left for the next save.
+void remove_stale_temps(const std::filesystem::path& target) {
+  std::error_code ec;
+  std::filesystem::path::string_type prefix = target.filename().native();
+  prefix += std::filesystem::path(".tmp.").native();
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::directory_iterator it(target.parent_path(), ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    std::error_code entry_ec;
+    if (!is_temp_name(entry.path().filename().native(), prefix) ||
+        !std::filesystem::is_regular_file(entry.symlink_status(entry_ec))) {
+      continue;
+    }
+    const auto written = entry.last_write_time(entry_ec);
+    if (entry_ec || now - written < kStaleTempAge) {
+      continue;
+    }
+    if (std::filesystem::remove(entry.path(), entry_ec)) {
+      spdlog::debug("best_io: removed {}, left by an interrupted save", path_to_utf8(entry.path()));
+    }
+  }
+}
+
 #ifdef _WIN32
 
 std::error_code last_error() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
@@ -325,6 +368,7 @@ void save_best(std::uint64_t score) {
       target = std::move(resolved);
     }
   }
+  remove_stale_temps(target);
   // Write a new sibling first and rename it over the old file, so a failed
   // or interrupted write never costs the stored score. Each save has a name
   // of its own: games ending at the same moment never write into one

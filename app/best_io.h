@@ -20,7 +20,9 @@ std::uint64_t load_best(const std::filesystem::path& path);
 
 // Replaces the stored score. Failures are logged as warnings; the old file
 // survives any failure, and so does a file whose score cannot be read.
-// Saves racing each other (threads or processes) leave one whole score.
+// Saves racing each other (threads or processes) leave one whole score. A
+// save also removes the temporary files that saves killed part-way left
+// beside the file, once they are a few minutes old.
 void save_best(std::uint64_t score);
 
 namespace detail {

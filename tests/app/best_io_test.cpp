@@ -476,6 +476,62 @@ TEST(BestFile, DirectoryNamedWithLettersBeyondAsciiIsReadAndWritten) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(BestFile, SaveRemovesWhatInterruptedSavesLeftAndNothingElse) {
+  // A save killed between writing its temporary file and renaming it leaves
+  // that file behind. The next save removes such files once they are too old
+  // for any running save to own them; a young one may be a racing save's, and
+  // other names are not the game's to touch.
+  TempDir dir;
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
+  const auto zelvo_dir = dir.path() / "zelvo";
+  write_all(zelvo_dir / "best", stored(500));
+  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto age = [&](const std::string& name) {
+    std::error_code ec;  // a directory's time may not be settable everywhere
+    std::filesystem::last_write_time(zelvo_dir / name, an_hour_ago, ec);
+  };
+  const Names stale = {"best.tmp.0123456789ab", "best.tmp.zzzzzzzzzzzz"};
+  const Names kept = {
+      "best.tmp",                   // the name saves once used
+      "best.tmp.0123456789a",       // one letter short
+      "best.tmp.0123456789abc",     // one letter over
+      "best.tmp.0123456789a-",      // not a letter or digit
+      "best.tmp.QRSTUVWXYZQR",      // saves name in lower case
+      "best.tmp.0123456789ab.png",  // more after the name
+      "notes.tmp.0123456789ab",     // another file's name
+  };
+  for (const std::string& name : stale) {
+    write_all(zelvo_dir / name, "7");
+    age(name);
+  }
+  for (const std::string& name : kept) {
+    write_all(zelvo_dir / name, "7");
+    age(name);
+  }
+  write_all(zelvo_dir / "best.tmp.abcdefghijkl", "7");  // a racing save's, just written
+  std::filesystem::create_directory(zelvo_dir / "best.tmp.dddddddddddd");
+  age("best.tmp.dddddddddddd");
+  Names expected = kept;
+  expected.insert(expected.end(), {"best", "best.tmp.abcdefghijkl", "best.tmp.dddddddddddd"});
+#ifndef _WIN32
+  // A link of that name is not a file a save wrote; neither it nor what it
+  // leads to is removed.
+  write_all(dir.path() / "victim", "victim");
+  std::filesystem::create_symlink(dir.path() / "victim", zelvo_dir / "best.tmp.eeeeeeeeeeee");
+  expected.push_back("best.tmp.eeeeeeeeeeee");
+#endif
+  std::sort(expected.begin(), expected.end());
+
+  test::LogCapture log(spdlog::level::info);
+  save_best(900);
+  EXPECT_TRUE(log.lines().empty()) << log.text();
+  EXPECT_EQ(read_all(zelvo_dir / "best"), stored(900));
+  EXPECT_EQ(entries(zelvo_dir), expected);
+#ifndef _WIN32
+  EXPECT_EQ(read_all(dir.path() / "victim"), "victim");
+#endif
+}
+
 TEST(BestFile, UncreatableDirectoryIsReported) {
   TempDir dir;
   write_all(dir.path() / "blocker", "x");
