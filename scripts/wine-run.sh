@@ -5,6 +5,9 @@
 set -euo pipefail
 export WINEPREFIX="$(realpath -m "$1")"; shift
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine turns Unix file names and environment values into Windows text in the
+# locale's character set: only UTF-8 carries every letter a name can hold.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko: nothing here needs them, and their installers would prompt.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
@@ -18,12 +21,24 @@ if [ -z "$wine_cmd" ]; then
 fi
 
 # Several programs may start at once: the first makes the prefix, the others wait.
+# A crashing program must end at once with a failing status: wine's crash
+# dialog would keep it alive, unseen under Xvfb, until a time-out. Without the
+# dialog wine prints the backtrace and ends the program.
 mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$wine_cmd" wineboot --init >/dev/null 2>&1 || true
     wineserver -w || true
+  fi
+  if [ ! -f "$WINEPREFIX/.no-crash-dialog" ]; then
+    if "$wine_cmd" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
+      wineserver -w || true
+      touch "$WINEPREFIX/.no-crash-dialog"
+    else
+      echo "wine-run: could not switch off the crash dialog in $WINEPREFIX" >&2
+      exit 1
+    fi
   fi
 ) 9>"$WINEPREFIX.lock"
 
