@@ -80,7 +80,6 @@ died() {
   fi
   fail "$1 (exit status $code)"
 }
-held=()
 stop_game() {
   if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
   if alive; then kill -TERM "$pid" 2>/dev/null || true; fi
@@ -105,24 +104,7 @@ xdotool windowsize "$wid" "$width" "$height"
 # Keyboard input goes to the window under the pointer (no window manager).
 xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
 
-# The frame rate the title shows (0 while unknown).
-fps() { xdotool getwindowname "$wid" 2>/dev/null | sed -n 's/.*FPS \([0-9.]*\).*/\1/p' | grep . || echo 0; }
-# Held keys are read from the keyboard state once a frame: a hold must span
-# a whole frame, so it lasts `seconds` or three frames at the shown rate,
-# whichever is longer (capped at a minute).
-span() {
-  python3 -c "import sys; f = float(sys.argv[2]); print(round(min(60.0, max(float(sys.argv[1]), 3.0 / f if f > 0 else 6.0)), 1))" "$1" "$(fps)"
-}
-hold() {  # hold <seconds> <keys...>
-  local seconds
-  seconds="$(span "$1")"; shift
-  held=("$@")
-  xdotool keydown --delay 30 "$@"
-  sleep "$seconds"
-  xdotool keyup --delay 30 "$@"
-  held=()
-}
-key() { xdotool key --delay 80 "$@"; }
+source "$here/session_play.sh"
 
 # F12 saves the last five frames; right after a resize the ring holds fewer
 # (it starts over at the new size), so a short or wrongly sized capture is
@@ -211,39 +193,9 @@ done
 [ "$(logged "world paused")" -gt "$paused" ] || fail "Escape did not pause the world"
 [ "$(logged "world running")" -gt "$running" ] || fail "the second Escape did not resume the world"
 
-# Play on under fire until the run ends on the end screen with a score saved
-# (a better score writes the best file when the end screen comes up). A run
-# that ends without a point saves nothing, so R starts another.
+# Play on under fire until a run ends on the end screen with a score saved.
 best="$work/data/zelvo/best"
-over_at=-1
-deadline=$((SECONDS + 1200))
-round=0
-while :; do
-  alive || died "zelvo exited while playing"
-  [ "$SECONDS" -lt "$deadline" ] || fail "no run ended with a score within twenty minutes"
-  if [ "$(logged "game over")" -gt "$started_overs" ]; then
-    if [ "$over_at" -lt 0 ]; then
-      over_at="$SECONDS"
-      say "the run ended"
-    fi
-    # The end screen follows 1.8 game seconds after "game over".
-    if [ -f "$best" ] && [ $((SECONDS - over_at)) -ge "$(span 6 | cut -d. -f1)" ]; then break; fi
-    if [ ! -f "$best" ] && [ $((SECONDS - over_at)) -gt 30 ]; then
-      say "the run scored nothing; R starts another"
-      key r
-      started_overs="$(logged "game over")"
-      over_at=-1
-    fi
-    sleep 1
-    continue
-  fi
-  round=$((round + 1))
-  if [ $((round % 4)) -eq 0 ]; then key 4 5; fi
-  xdotool mousemove --window "$wid" $(( (round * 97) % box_width )) $(( box_height / 4 + (round * 53) % (box_height / 3) ))
-  hold 2 space a
-  hold 2 space d
-  key x
-done
+play_until_scored "$best" "$box_width" "$box_height" "$started_overs"
 say "best file holds $(cat "$best")"
 
 # The end screen, captured as well.
