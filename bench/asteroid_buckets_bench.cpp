@@ -1,5 +1,6 @@
-// Start-up cost of the asteroid pass's 234 bucket meshes, serial and on worker
-// threads, and the per-frame CPU cost of flattening a pool for upload.
+// Start-up cost of the asteroid pass's 234 bucket meshes, serial and on fixed
+// numbers of worker threads (asteroid_mesh_bench times the renderer's own
+// count), and the per-frame CPU cost of flattening a pool for upload.
 //
 // The "checksum" counter is an FNV-1a hash of every vertex and index byte: it
 // must read the same for every worker count (and stay put across changes that
@@ -45,14 +46,6 @@ void BM_BucketMeshes(benchmark::State& state) {
   state.counters["checksum_lo"] = static_cast<double>(sum & 0xFFFFFFFFu);
 }
 BENCHMARK(BM_BucketMeshes)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// What the renderer uses: one worker per CPU the process may run on, at most eight.
-void BM_BucketMeshesStartup(benchmark::State& state) {
-  const unsigned workers = zelvo::asteroid_mesh_workers();
-  for (auto _ : state) benchmark::DoNotOptimize(zelvo::build_asteroid_bucket_meshes(workers).data());
-  state.counters["workers"] = workers;
-}
-BENCHMARK(BM_BucketMeshesStartup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 zelvo::AsteroidPool make_pool(int count) { return zelvo::bench::orbiting_pool(count, 1234u, 0.3f); }
 

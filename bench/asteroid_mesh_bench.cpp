@@ -5,36 +5,29 @@
 #include <vector>
 
 #include "asteroids/asteroid_mesh.h"
+#include "render/passes/asteroid_records.h"
 
 namespace {
 
 constexpr int kSubdivisions = 3;
 
-// The full set in the renderer's order: 18 whole shapes, then for each shape
-// pieces 1-3 under cut variants 0-3 (234 meshes).
+// All 234 meshes as the renderer builds them at start-up: through its own
+// builder, on as many worker threads as it uses. asteroid_buckets_bench
+// times the same builder at fixed worker counts.
 void BM_AllAsteroidMeshes(benchmark::State& state) {
+  const unsigned workers = zelvo::asteroid_mesh_workers();
   std::size_t triangles = 0;
   for (auto _ : state) {
-    std::vector<zelvo::SphereMeshData> meshes;
-    meshes.reserve(234);
-    for (const auto& shape : zelvo::kAsteroidShapes) {
-      meshes.push_back(zelvo::make_asteroid_piece_mesh(shape, kSubdivisions, 0, 0));
-    }
-    for (const auto& shape : zelvo::kAsteroidShapes) {
-      for (unsigned char piece = 1; piece <= 3; ++piece) {
-        for (unsigned char variant = 0; variant <= 3; ++variant) {
-          meshes.push_back(zelvo::make_asteroid_piece_mesh(shape, kSubdivisions, piece, variant));
-        }
-      }
-    }
+    const std::vector<zelvo::SphereMeshData> meshes = zelvo::build_asteroid_bucket_meshes(workers);
     triangles = 0;
     for (const auto& m : meshes) triangles += m.indices.size() / 3;
     benchmark::DoNotOptimize(meshes.data());
   }
+  state.counters["workers"] = workers;
   state.counters["meshes"] = 234;
   state.counters["triangles"] = static_cast<double>(triangles);
 }
-BENCHMARK(BM_AllAsteroidMeshes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllAsteroidMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholeAsteroidMesh(benchmark::State& state) {
   for (auto _ : state) {
