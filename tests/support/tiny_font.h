@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,18 @@ struct TinyGlyph {
   std::vector<TinyComponent> components;   // a composite one; neither: empty
 };
 
+struct TinyBox {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+};
+
 struct TinyFontSpec {
   std::vector<TinyGlyph> glyphs;
   std::vector<int> char_to_glyph;  // code points 32..126
   bool long_loca = false;
+  std::map<int, TinyBox> boxes;    // header boxes of simple glyphs other than their points' bounds
 };
 
 inline void put16(FontBytes& b, int v) {
@@ -61,7 +70,7 @@ inline void set32(FontBytes& b, std::size_t at, std::uint32_t v) {
   set16(b, at + 2, static_cast<int>(v & 0xffff));
 }
 
-inline FontBytes tiny_glyph_bytes(const TinyGlyph& g) {
+inline FontBytes tiny_glyph_bytes(const TinyGlyph& g, const TinyBox* box = nullptr) {
   FontBytes b;
   if (!g.contours.empty()) {
     int x0 = 32767, y0 = 32767, x1 = -32768, y1 = -32768;
@@ -70,6 +79,7 @@ inline FontBytes tiny_glyph_bytes(const TinyGlyph& g) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
       }
     }
+    if (box != nullptr) x0 = box->x0, y0 = box->y0, x1 = box->x1, y1 = box->y1;
     put16(b, static_cast<int>(g.contours.size()));
     put16(b, x0), put16(b, y0), put16(b, x1), put16(b, y1);
     int end = -1;
@@ -129,8 +139,9 @@ inline FontBytes build_tiny_font(const TinyFontSpec& s) {
   const int glyphs = static_cast<int>(s.glyphs.size());
   FontBytes glyf, loca;
   std::vector<std::uint32_t> offsets{0};
-  for (const auto& g : s.glyphs) {
-    const FontBytes b = tiny_glyph_bytes(g);
+  for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
+    const auto box = s.boxes.find(static_cast<int>(i));
+    const FontBytes b = tiny_glyph_bytes(s.glyphs[i], box == s.boxes.end() ? nullptr : &box->second);
     glyf.insert(glyf.end(), b.begin(), b.end());
     offsets.push_back(static_cast<std::uint32_t>(glyf.size()));
   }
