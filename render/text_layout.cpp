@@ -50,7 +50,7 @@ TextAtlasSpecs text_atlas_specs(float ui_scale, int max_texture_size) {
 PackedAtlas pack_text_atlas(std::span<const std::uint8_t> ttf, float pixel_size, int width,
                             int height, int oversampling) {
   if (ttf.empty()) throw std::runtime_error("TextAtlas: empty TTF buffer");
-  check_truetype(ttf, kFirstGlyph, kGlyphCount);
+  check_truetype(ttf, kFirstGlyph, kGlyphCount, GlyphRaster{pixel_size, oversampling});
   PackedAtlas out;
   out.glyphs.pixel_size = pixel_size;
   out.glyphs.width = width;

@@ -66,8 +66,11 @@ struct PackedAtlas {
 // Packs characters 32..126 of the font's first face with one free texel
 // around each glyph. Throws std::runtime_error: "TextAtlas: empty TTF
 // buffer", "TextAtlas: not a TrueType font (<why>)" (checked before the
-// bytes reach stb_truetype, which trusts its input), the begin failure, or
-// the too-small-atlas message.
+// bytes reach stb_truetype, which trusts its input, and which can spend
+// minutes on a valid outline: the check also refuses glyphs too slow to
+// draw at `pixel_size` and `oversampling`), the begin failure, or the
+// too-small-atlas message; std::invalid_argument for a pixel size or an
+// oversampling the library cannot draw at (see check_truetype).
 PackedAtlas pack_text_atlas(std::span<const std::uint8_t> ttf, float pixel_size, int width,
                             int height, int oversampling);
 

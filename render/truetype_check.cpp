@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -25,10 +26,24 @@ constexpr int kMaxComponentDepth = 16;
 constexpr u64 kMaxGlyphWork = u64{1} << 16;
 constexpr u64 kMaxFontWork = u64{1} << 18;
 // A glyph's outline may leave its box by this many times the box's larger
-// side (plus a little): the rasterizer clips, but far-away outlines are
-// flattened into ever more segments.
+// side (plus a little): no font means to draw further out. What the part
+// outside the box costs the rasterizer is reckoned with the drawing work
+// below.
 constexpr double kOutlineSlack = 1.0;
 constexpr double kOutlineSlackUnits = 64.0;
+// Drawing the packed glyphs at one size, in steps of the rasterizer: one
+// curve subdivision, one edge made, one comparison or move of the edge sort,
+// one edge-row of the scanline loop, one pixel an edge walks. The dearest
+// step, a pixel of the clipping walk of an edge that leaves its glyph's
+// bitmap on both sides, takes about 14 ns on one core, so the outlines of a
+// pack within the limit take an eighth of a second at most. The game's own
+// font needs under a twentieth of the limit at every UI scale.
+constexpr u64 kMaxDrawWork = u64{1} << 23;
+constexpr u64 kMaxGlyphDrawWork = kMaxDrawWork / 4;
+// stbtt_Rasterize's curve tolerance in pixels, and the depth past which its
+// subdivision stops adding points.
+constexpr float kFlatnessPixels = 0.35f;
+constexpr int kMaxCurveDepth = 16;
 
 [[noreturn]] void reject(const std::string& why) {
   throw std::runtime_error("TextAtlas: not a TrueType font (" + why + ")");
@@ -55,6 +70,18 @@ struct Box {
   bool empty() const { return x0 > x1; }
 };
 
+enum class VertexKind : std::uint8_t { Move, Line, Curve };
+
+// One vertex of stbtt_GetGlyphShape's outline: a contour start, a line to
+// (x, y), or a curve to (x, y) through control point (cx, cy).
+struct Vertex {
+  VertexKind kind = VertexKind::Move;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t cx = 0;
+  std::int16_t cy = 0;
+};
+
 // What stb_truetype makes of one glyph's outline.
 struct GlyphFacts {
   bool done = false;
@@ -64,6 +91,7 @@ struct GlyphFacts {
   int height = 0;    // component levels below this glyph
   Box points;        // on- and off-curve points
   Box stored;        // every stored vertex field: the points and the origin
+  std::vector<Vertex> shape;  // the outline as the library builds it
 };
 
 struct Font {
@@ -72,6 +100,7 @@ struct Font {
   Region index_map;  // the character map subtable stb_truetype picks, to the end of cmap
   std::uint32_t glyph_count = 0;
   int loca_format = 0;
+  int line_height = 0;  // ascent - descent, what the pixel size divides
   std::unordered_map<std::uint32_t, GlyphFacts> glyphs;
   u64 work = 0;
 };
@@ -169,11 +198,12 @@ void check_glyph_locations(const Font& f) {
   }
 }
 
-void check_metrics(const Font& f) {
+void check_metrics(Font& f) {
   const int ascent = s16(f, f.hhea, f.hhea.begin + 4, "hhea table too short");
   const int descent = s16(f, f.hhea, f.hhea.begin + 6, "hhea table too short");
   // The scale is the pixel height over this; it must be a positive finite number.
   if (ascent - descent <= 0) reject("line height is not positive");
+  f.line_height = ascent - descent;
   const u64 long_metrics = u16(f, f.hhea, f.hhea.begin + 34, "hhea table too short");
   if (long_metrics == 0) reject("no horizontal metrics");
   const u64 glyphs = f.glyph_count;
@@ -324,38 +354,73 @@ void check_simple_glyph(const Font& f, std::uint32_t g, Region r, int contours, 
   out.stored = out.points;
   out.stored.add(0.0, 0.0);
 
-  // The contour walk: a contour that starts off the curve looks at the next
-  // point, which past the last point is outside the library's own buffer.
-  u64 vertices = 0;
+  // The contour walk, as the library makes its vertices: a contour that
+  // starts off the curve looks at the next point, which past the last point
+  // is outside the library's own buffer.
+  std::vector<Vertex>& shape = out.shape;
+  const auto put = [&](VertexKind kind, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy) {
+    shape.push_back(Vertex{kind, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                           static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy)});
+  };
+  std::int32_t sx = 0, sy = 0, cx = 0, cy = 0, scx = 0, scy = 0;
   u64 next_move = 0;
   u64 j = 0;
   bool was_off = false;
   bool start_off = false;
-  const auto close = [&] { vertices += start_off && was_off ? 2 : 1; };
+  const auto close = [&] {
+    if (start_off) {
+      if (was_off) put(VertexKind::Curve, (cx + scx) >> 1, (cy + scy) >> 1, cx, cy);
+      put(VertexKind::Curve, sx, sy, scx, scy);
+    } else if (was_off) {
+      put(VertexKind::Curve, sx, sy, cx, cy);
+    } else {
+      put(VertexKind::Line, sx, sy, 0, 0);
+    }
+  };
   for (u64 i = 0; i < n; ++i) {
+    const std::int32_t x = xs[i];
+    const std::int32_t y = ys[i];
     if (next_move == i) {
       if (i != 0) close();
       start_off = (flags[i] & 1) == 0;
       if (start_off) {
         if (i + 1 >= n) reject(fmt::format("glyph {} ends in a lone off-curve point", g));
-        if ((flags[i + 1] & 1) != 0) ++i;
+        scx = x;
+        scy = y;
+        if ((flags[i + 1] & 1) == 0) {
+          sx = (x + xs[i + 1]) >> 1;
+          sy = (y + ys[i + 1]) >> 1;
+        } else {
+          sx = xs[i + 1];
+          sy = ys[i + 1];
+          ++i;
+        }
+      } else {
+        sx = x;
+        sy = y;
       }
-      ++vertices;
+      put(VertexKind::Move, sx, sy, 0, 0);
       was_off = false;
       if (j >= ends.size()) reject(fmt::format("glyph {} has more contours than it counts", g));
       next_move = u64{ends[j]} + 1;
       ++j;
     } else if ((flags[i] & 1) == 0) {
-      if (was_off) ++vertices;
+      if (was_off) put(VertexKind::Curve, (cx + x) >> 1, (cy + y) >> 1, cx, cy);
+      cx = x;
+      cy = y;
       was_off = true;
     } else {
-      ++vertices;
+      if (was_off) {
+        put(VertexKind::Curve, x, y, cx, cy);
+      } else {
+        put(VertexKind::Line, x, y, 0, 0);
+      }
       was_off = false;
     }
   }
   close();
-  if (vertices > allocated) reject(fmt::format("glyph {} has more vertices than points", g));
-  out.vertices = vertices;
+  if (shape.size() > allocated) reject(fmt::format("glyph {} has more vertices than points", g));
+  out.vertices = shape.size();
 }
 
 const GlyphFacts& check_glyph(Font& f, std::uint32_t g, int depth);
@@ -423,6 +488,23 @@ void check_composite_glyph(Font& f, std::uint32_t g, Region r, int depth, GlyphF
     place(child.points, out.points);
     add_work(out, g, out.vertices + child.vertices);
     out.vertices += child.vertices;
+    // The outline itself, in the library's float arithmetic (the matrix
+    // entries and offsets are exact in float).
+    const std::array<float, 4> mf{static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2]),
+                                  static_cast<float>(m[3])};
+    const float ef = static_cast<float>(e);
+    const float ff = static_cast<float>(fy);
+    const float msx = static_cast<float>(std::sqrt(static_cast<double>(mf[0] * mf[0] + mf[1] * mf[1])));
+    const float msy = static_cast<float>(std::sqrt(static_cast<double>(mf[2] * mf[2] + mf[3] * mf[3])));
+    const auto tx = [&](std::int16_t x, std::int16_t y) {
+      return static_cast<std::int16_t>(msx * (mf[0] * static_cast<float>(x) + mf[2] * static_cast<float>(y) + ef));
+    };
+    const auto ty = [&](std::int16_t x, std::int16_t y) {
+      return static_cast<std::int16_t>(msy * (mf[1] * static_cast<float>(x) + mf[3] * static_cast<float>(y) + ff));
+    };
+    for (const Vertex& v : child.shape) {
+      out.shape.push_back(Vertex{v.kind, tx(v.x, v.y), ty(v.x, v.y), tx(v.cx, v.cy), ty(v.cx, v.cy)});
+    }
   }
 }
 
@@ -459,7 +541,9 @@ const GlyphFacts& check_glyph(Font& f, std::uint32_t g, int depth) {
 }
 
 // One glyph as the packer uses it: its box and advance, then its outline.
-void check_packed_glyph(Font& f, std::uint32_t g) {
+// Returns the box from the glyph's header (empty for a glyph without data),
+// which sizes the bitmap it is drawn into.
+Box check_packed_glyph(Font& f, std::uint32_t g) {
   if (g >= f.glyph_count) reject(fmt::format("a character maps to glyph {} past the last glyph", g));
   const Region r = glyph_region(f, g);
   Box box;
@@ -482,11 +566,235 @@ void check_packed_glyph(Font& f, std::uint32_t g) {
   }
   f.work += facts.work;
   if (f.work > kMaxFontWork) reject("glyphs too complex");
+  return box;
+}
+
+// The drawing cost, step by step as stbtt_PackFontRange draws a glyph:
+// stbtt_FlattenCurves turns the outline into polygons, stbtt__rasterize
+// makes one edge per non-horizontal side and sorts them by their top, and
+// the scanline loop (stbtt__rasterize_sorted_edges) visits every edge on
+// every row it spans. On each row an edge whose stretch stays inside the
+// bitmap walks the pixels it crosses; one that leaves the bitmap anywhere on
+// the row walks the whole bitmap width, one clipped pixel at a time, which
+// is what a contour of many points just outside its glyph's box exploits.
+
+struct PointF {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// stbtt_FlattenCurves's polygons, made with the same float arithmetic, with
+// the number of curve subdivision calls. Stops adding points once the calls
+// pass `limit`.
+struct Flattened {
+  std::vector<PointF> points;
+  std::vector<std::size_t> contour_ends;
+  u64 calls = 0;
+  u64 limit = 0;
+  float flatness_squared = 0.0f;
+};
+
+void tesselate(Flattened& out, float x0, float y0, float x1, float y1, float x2, float y2, int depth) {
+  if (++out.calls > out.limit) return;
+  const float mx = (x0 + 2 * x1 + x2) / 4;
+  const float my = (y0 + 2 * y1 + y2) / 4;
+  const float dx = (x0 + x2) / 2 - mx;
+  const float dy = (y0 + y2) / 2 - my;
+  if (depth > kMaxCurveDepth) return;
+  if (dx * dx + dy * dy > out.flatness_squared) {
+    tesselate(out, x0, y0, (x0 + x1) / 2.0f, (y0 + y1) / 2.0f, mx, my, depth + 1);
+    tesselate(out, mx, my, (x1 + x2) / 2.0f, (y1 + y2) / 2.0f, x2, y2, depth + 1);
+  } else {
+    out.points.push_back({x2, y2});
+  }
+}
+
+Flattened flatten(const std::vector<Vertex>& shape, float scale, u64 limit) {
+  Flattened out;
+  out.limit = limit;
+  const float flatness = kFlatnessPixels / scale;
+  out.flatness_squared = flatness * flatness;
+  float x = 0.0f;
+  float y = 0.0f;
+  for (const Vertex& v : shape) {
+    if (v.kind == VertexKind::Move && !out.points.empty()) out.contour_ends.push_back(out.points.size());
+    if (v.kind == VertexKind::Curve) {
+      tesselate(out, x, y, static_cast<float>(v.cx), static_cast<float>(v.cy), static_cast<float>(v.x),
+                static_cast<float>(v.y), 0);
+      if (out.calls > out.limit) break;
+    } else {
+      out.points.push_back({static_cast<float>(v.x), static_cast<float>(v.y)});
+    }
+    x = static_cast<float>(v.x);
+    y = static_cast<float>(v.y);
+  }
+  out.contour_ends.push_back(out.points.size());
+  return out;
+}
+
+// stbtt__sort_edges on the edges' tops: a median-of-three quicksort down to
+// runs of twelve, then one insertion sort over all. Counts comparisons and
+// moves, and gives up once they pass `limit`. A crafted order of tops can
+// make the quicksort quadratic.
+void quicksort_steps(float* p, std::ptrdiff_t n, u64& steps, u64 limit) {
+  while (n > 12 && steps <= limit) {
+    const std::ptrdiff_t m = n >> 1;
+    const bool c01 = p[0] < p[m];
+    const bool c12 = p[m] < p[n - 1];
+    steps += 3;
+    if (c01 != c12) {
+      const bool c = p[0] < p[n - 1];
+      std::swap(p[c == c12 ? 0 : n - 1], p[m]);
+      steps += 2;
+    }
+    std::swap(p[0], p[m]);
+    std::ptrdiff_t i = 1;
+    std::ptrdiff_t j = n - 1;
+    for (;;) {
+      for (; i < n && p[i] < p[0]; ++i) ++steps;
+      for (; j > 0 && p[0] < p[j]; --j) ++steps;
+      steps += 2;
+      if (i >= j || steps > limit) break;
+      std::swap(p[i], p[j]);
+      ++steps;
+      ++i;
+      --j;
+    }
+    if (j < n - i) {
+      quicksort_steps(p, j, steps, limit);
+      p += i;
+      n -= i;
+    } else {
+      quicksort_steps(p + i, n - i, steps, limit);
+      n = j;
+    }
+  }
+}
+
+u64 sort_steps(std::vector<float>& tops, u64 limit) {
+  u64 steps = 0;
+  quicksort_steps(tops.data(), static_cast<std::ptrdiff_t>(tops.size()), steps, limit);
+  for (std::size_t i = 1; i < tops.size() && steps <= limit; ++i) {
+    const float t = tops[i];
+    std::size_t j = i;
+    for (; j > 0 && t < tops[j - 1]; --j) tops[j] = tops[j - 1];
+    tops[j] = t;
+    steps += i - j + 1;
+  }
+  return steps;
+}
+
+// A glyph's bitmap: where its top-left pixel sits and its size.
+struct Bitmap {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+};
+
+// The scanline loop's work on one edge, from (x0, y0) at its top to
+// (x1, y1), in pixels: an edge-row for each row it is active on, plus the
+// pixels it walks there.
+u64 edge_walk_steps(float x0, float y0, float x1, float y1, const Bitmap& b) {
+  if (y0 == y1) return 0;  // dropped when the edges are made
+  // Active from the first row whose bottom reaches its top until the row
+  // whose top passes its bottom; an edge wholly above the bitmap still
+  // takes the first row.
+  const double ys = static_cast<double>(y0) - static_cast<double>(b.y);
+  const double ye = static_cast<double>(y1) - static_cast<double>(b.y);
+  if (ys > static_cast<double>(b.h)) return 0;
+  const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(ys)) - 1);
+  const std::int64_t last = std::max(first, std::min(b.h, static_cast<std::int64_t>(std::ceil(ye))) - 1);
+  const u64 rows = static_cast<u64>(last - first + 1);
+  const u64 width = static_cast<u64>(b.w);
+  if (x0 == x1) return rows;  // a vertical edge touches one pixel a row
+  // Above the bitmap its row is reckoned from the line's extension, which
+  // may be anywhere.
+  if (ye <= 0.0) return rows * (1 + width);
+
+  const double xs = static_cast<double>(x0) - static_cast<double>(b.x);
+  const double xe = static_cast<double>(x1) - static_cast<double>(b.x);
+  const double slope = (xe - xs) / (ye - ys);  // pixels across per row down
+  // The library steps x from row to row in float; the margin covers the
+  // rounding of its start and of every step (a few units in the last place
+  // of the largest magnitudes involved, with room to spare).
+  const double magnitude = std::max({std::fabs(static_cast<double>(x0)), std::fabs(static_cast<double>(x1)),
+                                     std::fabs(static_cast<double>(y0)), std::fabs(static_cast<double>(y1))}) +
+                           std::fabs(static_cast<double>(b.x)) + std::fabs(static_cast<double>(b.y));
+  const double reach = std::max(std::fabs(xs), std::fabs(xe)) + 2.0 * std::fabs(slope);
+  const double margin = 1.0 / 1024.0 + (magnitude + static_cast<double>(b.w) + static_cast<double>(rows + 1) * reach) /
+                                           static_cast<double>(1 << 21);
+  const double lo = margin;
+  const double hi = static_cast<double>(b.w) - margin;
+
+  // The stretch [p, q] of the edge whose x stays in [lo, hi]; a row is
+  // walked pixel by pixel only when its whole part of the edge lies there.
+  u64 inside = 0;
+  u64 crossed = 0;
+  if (lo <= hi) {
+    const double y_lo = ys + (lo - xs) / slope;
+    const double y_hi = ys + (hi - xs) / slope;
+    const double p = std::max(ys, std::min(y_lo, y_hi));
+    const double q = std::min(ye, std::max(y_lo, y_hi));
+    if (p <= q) {
+      const std::int64_t j1 = p <= ys ? first : std::max(first, static_cast<std::int64_t>(std::ceil(p)));
+      const std::int64_t j2 = q >= ye ? last : std::min(last, static_cast<std::int64_t>(std::floor(q)) - 1);
+      if (j2 >= j1) {
+        inside = static_cast<u64>(j2 - j1 + 1);
+        crossed = static_cast<u64>(std::ceil(std::min(std::fabs(xe - xs), static_cast<double>(b.w))));
+      }
+    }
+  }
+  return rows + inside + crossed + (rows - inside) * width;
+}
+
+// The outline work of drawing one glyph at `scale` (font units to
+// oversampled pixels) into the bitmap its header box gives; stops counting
+// once past `limit`.
+u64 glyph_draw_steps(const GlyphFacts& facts, const Box& box, float scale, u64 limit) {
+  if (box.empty() || facts.shape.empty()) return 0;
+  // stbtt_GetGlyphBitmapBoxSubpixel: the box scaled, y flipped, rounded out.
+  Bitmap b;
+  b.x = static_cast<std::int64_t>(std::floor(static_cast<float>(box.x0) * scale + 0.0f));
+  b.y = static_cast<std::int64_t>(std::floor(static_cast<float>(-box.y1) * scale + 0.0f));
+  b.w = static_cast<std::int64_t>(std::ceil(static_cast<float>(box.x1) * scale + 0.0f)) - b.x;
+  b.h = static_cast<std::int64_t>(std::ceil(static_cast<float>(-box.y0) * scale + 0.0f)) - b.y;
+  if (b.w <= 0 || b.h <= 0) return 0;  // nothing is drawn
+
+  // The library flattens twice: once to count the points, once to store them.
+  const Flattened flat = flatten(facts.shape, scale, limit / 2);
+  u64 steps = 2 * flat.calls;
+  if (steps > limit) return steps;
+  std::vector<float> tops;
+  tops.reserve(flat.points.size());
+  std::size_t begin = 0;
+  for (const std::size_t end : flat.contour_ends) {
+    for (std::size_t k = begin, j = end - 1; k < end; j = k++) {
+      const PointF& pj = flat.points[j];
+      const PointF& pk = flat.points[k];
+      if (pj.y == pk.y) continue;
+      // The edge runs from its top (the higher point in font units) down.
+      const PointF& top = pj.y > pk.y ? pj : pk;
+      const PointF& bottom = pj.y > pk.y ? pk : pj;
+      const float y0 = top.y * -scale + 0.0f;
+      const float y1 = bottom.y * -scale + 0.0f;
+      tops.push_back(y0);
+      steps += 1 + edge_walk_steps(top.x * scale + 0.0f, y0, bottom.x * scale + 0.0f, y1, b);
+      if (steps > limit) return steps;
+    }
+    begin = end;
+  }
+  return steps + sort_steps(tops, limit - steps);
 }
 
 }  // namespace
 
-void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int count) {
+void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int count, GlyphRaster raster) {
+  if (!std::isfinite(raster.pixel_size) || raster.pixel_size <= 0.0f || raster.oversampling < 1 ||
+      raster.oversampling > 8) {
+    throw std::invalid_argument(fmt::format("TextAtlas: cannot draw glyphs at {} px with oversampling {}",
+                                            raster.pixel_size, raster.oversampling));
+  }
   Font f;
   f.bytes = ttf;
   check_directory(f);
@@ -506,8 +814,34 @@ void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int 
   check_glyph_locations(f);
   check_metrics(f);
   pick_character_map(f);
+  std::vector<std::pair<std::uint32_t, Box>> packed;
   for (int i = 0; i < count; ++i) {
-    check_packed_glyph(f, glyph_for(f, static_cast<std::uint32_t>(first_codepoint + i)));
+    const std::uint32_t g = glyph_for(f, static_cast<std::uint32_t>(first_codepoint + i));
+    packed.emplace_back(g, check_packed_glyph(f, g));
+  }
+
+  // stbtt_PackFontRange's scale: the pixel size over the line height, times
+  // the oversampling.
+  const float scale = raster.pixel_size / static_cast<float>(f.line_height) * static_cast<float>(raster.oversampling);
+  // The library keeps bitmap boxes in ints.
+  if (!(static_cast<double>(scale) * 32768.0 < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+    reject(fmt::format("glyphs too large to draw at {} px", raster.pixel_size));
+  }
+  std::unordered_map<std::uint32_t, u64> glyph_steps;
+  bool missing_drawn = false;
+  u64 total = 0;
+  for (const auto& [g, box] : packed) {
+    // Characters without a glyph share one drawing of glyph 0.
+    if (g == 0 && std::exchange(missing_drawn, true)) continue;
+    auto [it, fresh] = glyph_steps.try_emplace(g, 0);
+    if (fresh) {
+      it->second = glyph_draw_steps(f.glyphs.at(g), box, scale, kMaxGlyphDrawWork);
+      if (it->second > kMaxGlyphDrawWork) {
+        reject(fmt::format("glyph {} takes too long to draw at {} px", g, raster.pixel_size));
+      }
+    }
+    total += it->second;
+    if (total > kMaxDrawWork) reject(fmt::format("glyphs take too long to draw at {} px", raster.pixel_size));
   }
 }
 

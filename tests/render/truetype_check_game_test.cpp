@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,9 @@ namespace zelvo {
 namespace {
 
 using test::FontBytes;
+using test::TinyBox;
 using test::TinyComponent;
+using test::TinyContour;
 using test::TinyFontSpec;
 using test::TinyGlyph;
 
@@ -31,10 +34,13 @@ const FontBytes& game_font() {
   return bytes;
 }
 
-// What packing the font for the game's small text ends in.
-std::string pack_result(const FontBytes& font) {
+// What packing the font at one of the game's UI scale 1 sizes ends in (the
+// small text's by default).
+std::string pack_result(const FontBytes& font, float pixel_size = kSmallTextPixels) {
+  const TextAtlasSpecs specs = text_atlas_specs(1.0f, 16384);
+  const TextAtlasSpec& spec = pixel_size == specs.large.pixel_size ? specs.large : specs.small;
   try {
-    pack_text_atlas(font, kSmallTextPixels, 512, 384, kTextOversampling);
+    pack_text_atlas(font, pixel_size, spec.width, spec.height, spec.oversampling);
   } catch (const std::runtime_error& e) {
     return e.what();
   }
@@ -161,6 +167,111 @@ TEST(TrueTypeCheck, DamagedFontsEndInTheClearMessage) {
   for (const auto& c : cases) {
     EXPECT_EQ(pack_result(c.font), not_a_font(c.why)) << c.name;
   }
+}
+
+// One contour of `points` on-curve points zig-zagging between the bottom
+// and the top of the box [0, 500] x [0, 700], a unit or two either side of
+// x = `x` (so no edge is vertical): every edge spans the glyph's whole height.
+TinyContour zigzag(int points, int x) {
+  TinyContour c;
+  for (int i = 0; i < points; ++i) c.push_back({x - i % 3, i % 2 == 0 ? 0 : 700});
+  return c;
+}
+
+// Glyph 1 in that box, for the first `chars` characters.
+FontBytes outline_font(const TinyContour& outline, int chars) {
+  return tiny([&](TinyFontSpec& s) {
+    s.glyphs = {TinyGlyph{}, TinyGlyph{{outline}, {}}};
+    s.boxes[1] = TinyBox{0, 0, 500, 700};
+    for (int i = 0; i < kGlyphCount; ++i) s.char_to_glyph[static_cast<std::size_t>(i)] = i < chars ? 1 : 0;
+  });
+}
+
+TEST(TrueTypeCheck, OutlinesLeavingTheirBoxAreReckonedAtThePackedSize) {
+  // The rasterizer walks the whole width of a glyph's bitmap, on every row,
+  // for each edge that leaves it; edges inside walk only what they cross.
+  TinyContour bulges;  // curves swinging 500 units out on either side
+  for (int i = 0; i < 6000; ++i) {
+    bulges.push_back({0, i % 2 == 0 ? 0 : 700});
+    bulges.push_back({i % 2 == 0 ? -500 : 1000, 350, false});
+  }
+  // Characters without a glyph of their own are drawn once, as glyph 0.
+  const FontBytes heavy_missing = tiny([](TinyFontSpec& s) {
+    s.glyphs = {TinyGlyph{{zigzag(1000, -2)}, {}}};
+    s.boxes[0] = TinyBox{0, 0, 500, 700};
+    s.char_to_glyph.assign(kGlyphCount, 0);
+  });
+  const struct {
+    const char* name;
+    FontBytes font;
+    float pixel_size;
+    std::string result;
+  } cases[] = {
+      {"20000 points just outside, small", outline_font(zigzag(20000, -2), 4), kSmallTextPixels,
+       not_a_font("glyph 1 takes too long to draw at 18 px")},
+      {"20000 points just outside, large", outline_font(zigzag(20000, -2), 4), kLargeTextPixels,
+       not_a_font("glyph 1 takes too long to draw at 36 px")},
+      {"8000 points just outside", outline_font(zigzag(8000, -2), 4), kLargeTextPixels,
+       not_a_font("glyph 1 takes too long to draw at 36 px")},
+      {"8000 points inside", outline_font(zigzag(8000, 250), 4), kLargeTextPixels, "packed"},
+      {"40 points just outside, small", outline_font(zigzag(40, -2), 4), kSmallTextPixels, "packed"},
+      {"40 points just outside, large", outline_font(zigzag(40, -2), 4), kLargeTextPixels, "packed"},
+      {"400 points outside for every character", outline_font(zigzag(400, -2), kGlyphCount), kSmallTextPixels,
+       not_a_font("glyphs take too long to draw at 18 px")},
+      {"80 points outside for every character, small", outline_font(zigzag(80, -2), kGlyphCount), kSmallTextPixels,
+       "packed"},
+      {"80 points outside for every character, large", outline_font(zigzag(80, -2), kGlyphCount), kLargeTextPixels,
+       not_a_font("glyphs take too long to draw at 36 px")},
+      {"curves bulging outside", outline_font(bulges, 4), kSmallTextPixels,
+       not_a_font("glyph 1 takes too long to draw at 18 px")},
+      {"a heavy glyph 0 for every character", heavy_missing, kSmallTextPixels, "packed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack_result(c.font, c.pixel_size), c.result) << c.name;
+  }
+}
+
+TEST(TrueTypeCheck, TheGameFontIsAcceptedAtEveryUiScale) {
+  // Up to the scale a 32768-texel GL limit allows, and four times its large
+  // text besides, for room to spare.
+  for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f, 3.0f, 4.0f, 8.0f, 16.0f, 32.0f}) {
+    const TextAtlasSpecs specs = text_atlas_specs(scale, 32768);
+    for (const float px : {specs.small.pixel_size, specs.large.pixel_size}) {
+      EXPECT_NO_THROW(check_truetype(game_font(), kFirstGlyph, kGlyphCount, GlyphRaster{px, kTextOversampling})) << px;
+    }
+  }
+  EXPECT_NO_THROW(
+      check_truetype(game_font(), kFirstGlyph, kGlyphCount, GlyphRaster{4.0f * 1152.0f, kTextOversampling}));
+}
+
+TEST(TrueTypeCheck, SizesTheLibraryCannotDrawAtAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    GlyphRaster raster;
+    std::string message;
+  } cases[] = {
+      {{0.0f, 2}, "TextAtlas: cannot draw glyphs at 0 px with oversampling 2"},
+      {{-18.0f, 2}, "TextAtlas: cannot draw glyphs at -18 px with oversampling 2"},
+      {{nan, 2}, "TextAtlas: cannot draw glyphs at nan px with oversampling 2"},
+      {{inf, 2}, "TextAtlas: cannot draw glyphs at inf px with oversampling 2"},
+      {{18.0f, 0}, "TextAtlas: cannot draw glyphs at 18 px with oversampling 0"},
+      {{18.0f, 9}, "TextAtlas: cannot draw glyphs at 18 px with oversampling 9"},
+  };
+  for (const auto& c : cases) {
+    try {
+      check_truetype(test::build_tiny_font(), kFirstGlyph, kGlyphCount, c.raster);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // A line height of one unit at a huge size would overflow the library's bitmap boxes.
+  const FontBytes one_unit_lines = patched(test::build_tiny_font(), [](FontBytes& f) {
+    const std::size_t hhea = table(f, "hhea");
+    test::set16(f, hhea + 4, 1), test::set16(f, hhea + 6, 0);
+  });
+  EXPECT_EQ(pack_result(one_unit_lines, 1e6f), not_a_font("glyphs too large to draw at 1000000 px"));
 }
 
 TEST(TrueTypeCheck, TheReportedDamageToTheGameFontIsRefused) {
