@@ -13,6 +13,9 @@ dir="$ZELVO_ROOT/build-fuzz"
 targets=(pak shader_container font)
 # Inputs up to this many bytes; a font seed is the whole game font.
 max_len() { if [ "$1" = font ]; then echo 262144; else echo 4096; fi; }
+# Seconds one input may take. A font the check accepts packs both atlases in
+# well under a second even under the sanitizers, so a slower one is a fault.
+timeout_of() { if [ "$1" = font ]; then echo 3; else echo 10; fi; }
 
 cmake -S "$ZELVO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -26,7 +29,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   "$dir/tests/fuzz/zelvo_fuzz_seeds" "$t" "$corpus"
   echo "fuzz: $t for ${seconds}s"
-  if ! "$dir/tests/fuzz/zelvo_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$dir/tests/fuzz/zelvo_fuzz_$t" -max_total_time="$seconds" -timeout="$(timeout_of "$t")" -rss_limit_mb=2048 \
       -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "$corpus" "$ZELVO_ROOT/tests/fuzz/corpus/$t" 2>"$dir/fuzz/$t.log"; then
     tail -n 60 "$dir/fuzz/$t.log"

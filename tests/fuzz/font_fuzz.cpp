@@ -1,8 +1,12 @@
 // Fuzz target: the font path of the text overlay. The input is the font
-// file. It goes through the font check, the atlas packing of the game's
-// small text size, glyph quads for every printable character and text
-// measuring; a font the check refuses must fail with its message and
-// nothing else.
+// file. It goes through the font check and the atlas packing at the game's
+// small and large text sizes for UI scale 1, glyph quads for every printable
+// character and text measuring; a font the check refuses must fail with its
+// message and nothing else. The check alone also runs at the sizes of the
+// largest UI scale (packing there, with its 16384-texel atlases, would cost
+// far more than an input should): its reckoning of the drawing work must
+// hold at any scale. A font the check accepts but that packs slowly shows
+// up as a libFuzzer timeout (scripts/fuzz.sh).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,19 +18,44 @@
 #include <vector>
 
 #include "render/text_layout.h"
+#include "render/truetype_check.h"
+
+namespace {
+
+bool allowed(const std::runtime_error& e) {
+  const char* const messages[] = {"TextAtlas: not a TrueType font (", "TextAtlas: empty TTF buffer",
+                                  "TextAtlas: stbtt_PackFontRange failed"};
+  for (const char* m : messages) {
+    if (std::strncmp(e.what(), m, std::strlen(m)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zelvo::PackedAtlas atlas;
-  try {
-    atlas = zelvo::pack_text_atlas(std::span<const std::uint8_t>(data, size), zelvo::kSmallTextPixels,
-                                   512, 384, zelvo::kTextOversampling);
-  } catch (const std::runtime_error& e) {
-    const char* const allowed[] = {"TextAtlas: not a TrueType font (", "TextAtlas: empty TTF buffer",
-                                   "TextAtlas: stbtt_PackFontRange failed"};
-    for (const char* a : allowed) {
-      if (std::strncmp(e.what(), a, std::strlen(a)) == 0) return 0;
+  const std::span<const std::uint8_t> ttf(data, size);
+  const zelvo::TextAtlasSpecs largest = zelvo::text_atlas_specs(32.0f, 32768);
+  for (const zelvo::TextAtlasSpec* spec : {&largest.small, &largest.large}) {
+    try {
+      zelvo::check_truetype(ttf, zelvo::kFirstGlyph, zelvo::kGlyphCount,
+                            zelvo::GlyphRaster{spec->pixel_size, spec->oversampling});
+    } catch (const std::runtime_error& e) {
+      if (!allowed(e)) std::abort();
     }
-    std::abort();
+  }
+
+  const zelvo::TextAtlasSpecs specs = zelvo::text_atlas_specs(1.0f, 16384);
+  zelvo::PackedAtlas small;
+  zelvo::PackedAtlas large;
+  try {
+    small = zelvo::pack_text_atlas(ttf, specs.small.pixel_size, specs.small.width, specs.small.height,
+                                   specs.small.oversampling);
+    large = zelvo::pack_text_atlas(ttf, specs.large.pixel_size, specs.large.width, specs.large.height,
+                                   specs.large.oversampling);
+  } catch (const std::runtime_error& e) {
+    if (!allowed(e)) std::abort();
+    return 0;
   }
   std::string all;
   for (int c = zelvo::kFirstGlyph; c < zelvo::kFirstGlyph + zelvo::kGlyphCount; ++c) {
@@ -37,10 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    {all, {0.0f, 0.0f}, glm::vec4(1.0f), zelvo::TextSize::Large}};
   std::vector<zelvo::TextVertex> vertices;
   std::vector<zelvo::TextBatch> batches;
-  zelvo::layout_texts(texts, atlas.glyphs, atlas.glyphs, vertices, batches);
-  if (zelvo::measure_text(all, atlas.glyphs) != zelvo::measure_text(all, atlas.glyphs)) {
-    // A NaN width would poison every layout that centres on it.
-    std::abort();
+  zelvo::layout_texts(texts, small.glyphs, large.glyphs, vertices, batches);
+  for (const zelvo::PackedGlyphs* glyphs : {&small.glyphs, &large.glyphs}) {
+    if (zelvo::measure_text(all, *glyphs) != zelvo::measure_text(all, *glyphs)) {
+      // A NaN width would poison every layout that centres on it.
+      std::abort();
+    }
   }
   return 0;
 }

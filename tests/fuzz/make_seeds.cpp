@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets: small valid paks and shader
 // containers made with the project's own writer and encoder, and fonts: a
-// tiny one made from scratch, the game's body font and damaged copies of it.
+// tiny one made from scratch (and one whose outline leaves a glyph's box),
+// the game's body font and damaged copies of it.
 //
 //   zelvo_fuzz_seeds pak|shader_container|font <folder>
 
@@ -42,6 +43,14 @@ void write_font_seeds(const std::filesystem::path& dir) {
   TinyFontSpec long_loca = tiny_font_spec();
   long_loca.long_loca = true;
   write(dir / "seed-tiny-long-loca", build_tiny_font(long_loca));
+  // An outline leaving its box, which the rasterizer walks the bitmap's
+  // whole width for: mutated, it leads towards the check's drawing bound.
+  TinyFontSpec outside = tiny_font_spec();
+  TinyContour zigzag;
+  for (int i = 0; i < 200; ++i) zigzag.push_back({-2 - i % 3, i % 2 == 0 ? 0 : 700});
+  outside.glyphs[0].contours.push_back(zigzag);
+  outside.boxes[0] = TinyBox{50, 0, 550, 700};
+  write(dir / "seed-tiny-outline-outside", build_tiny_font(outside));
 
   std::ifstream in(ZELVO_GAME_FONT, std::ios::binary);
   const Bytes game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
