@@ -2,7 +2,8 @@
 // file. It goes through the font check and the atlas packing at the game's
 // small and large text sizes for UI scale 1, glyph quads for every printable
 // character and text measuring; a font the check refuses must fail with its
-// message and nothing else. The check alone also runs at the sizes of the
+// message and nothing else, and one it accepts must not trip an assertion of
+// stb_truetype (on in this target's copy, as in the game's libstb). The check alone also runs at the sizes of the
 // largest UI scale (packing there, with its 16384-texel atlases, would cost
 // far more than an input should): its reckoning of the drawing work must
 // hold at any scale. A font the check accepts but that packs slowly shows
