@@ -9,7 +9,9 @@
 //
 // It also reckons what drawing the packed glyphs will cost the library's
 // rasterizer at the size they are packed at: a valid outline can hold the
-// rasterizer for minutes (see check_truetype).
+// rasterizer for minutes (see check_truetype). And it replays the
+// rasterizer's scanline loop for each of them to see that none of the
+// library's assertions fails there: the system's libstb keeps them on.
 //
 // Kerning (kern, GPOS) is never read: the text layout does not kern.
 
@@ -29,12 +31,13 @@ struct GlyphRaster {
 // Throws std::runtime_error "TextAtlas: not a TrueType font (<why>)" unless
 // stb_truetype can pack characters first..first+count-1 of the first face in
 // `ttf` (glyph boxes, metrics, outlines) at `raster`, reading only inside its
-// bytes and in bounded time. Fonts with CFF outlines are refused. The time
-// bound covers the rasterizer's work along the outlines (flattening curves,
-// sorting edges, walking each edge across the rows it spans), which a font
-// controls; clearing and filtering each glyph's own bitmap is bounded by the
-// atlas it must fit in. Throws std::invalid_argument for a pixel size that
-// is not a positive finite number or an oversampling outside 1..8.
+// bytes, in bounded time and without failing one of its assertions. Fonts
+// with CFF outlines are refused. The time bound covers the rasterizer's work
+// along the outlines (flattening curves, sorting edges, walking each edge
+// across the rows it spans), which a font controls; clearing and filtering
+// each glyph's own bitmap is bounded by the atlas it must fit in. Throws
+// std::invalid_argument for a pixel size that is not a positive finite
+// number or an oversampling outside 1..8.
 void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int count, GlyphRaster raster);
 
 }  // namespace zelvo

@@ -35,10 +35,12 @@ const FontBytes& game_font() {
 }
 
 // What packing the font at one of the game's UI scale 1 sizes ends in (the
-// small text's by default).
+// small text's by default). Larger sizes pack into an atlas that holds the
+// test fonts' glyphs at the largest UI scale's sizes.
 std::string pack_result(const FontBytes& font, float pixel_size = kSmallTextPixels) {
   const TextAtlasSpecs specs = text_atlas_specs(1.0f, 16384);
-  const TextAtlasSpec& spec = pixel_size == specs.large.pixel_size ? specs.large : specs.small;
+  TextAtlasSpec spec = pixel_size == specs.large.pixel_size ? specs.large : specs.small;
+  if (pixel_size > specs.large.pixel_size) spec = TextAtlasSpec{pixel_size, 4096, 2048, kTextOversampling};
   try {
     pack_text_atlas(font, pixel_size, spec.width, spec.height, spec.oversampling);
   } catch (const std::runtime_error& e) {
@@ -178,11 +180,11 @@ TinyContour zigzag(int points, int x) {
   return c;
 }
 
-// Glyph 1 in that box, for the first `chars` characters.
-FontBytes outline_font(const TinyContour& outline, int chars) {
+// Glyph 1 in that box (or in `box`), for the first `chars` characters.
+FontBytes outline_font(const TinyContour& outline, int chars, TinyBox box = {0, 0, 500, 700}) {
   return tiny([&](TinyFontSpec& s) {
     s.glyphs = {TinyGlyph{}, TinyGlyph{{outline}, {}}};
-    s.boxes[1] = TinyBox{0, 0, 500, 700};
+    s.boxes[1] = box;
     for (int i = 0; i < kGlyphCount; ++i) s.char_to_glyph[static_cast<std::size_t>(i)] = i < chars ? 1 : 0;
   });
 }
@@ -225,6 +227,56 @@ TEST(TrueTypeCheck, OutlinesLeavingTheirBoxAreReckonedAtThePackedSize) {
       {"curves bulging outside", outline_font(bulges, 4), kSmallTextPixels,
        not_a_font("glyph 1 takes too long to draw at 18 px")},
       {"a heavy glyph 0 for every character", heavy_missing, kSmallTextPixels, "packed"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack_result(c.font, c.pixel_size), c.result) << c.name;
+  }
+}
+
+// A stem from the bottom of the box at x 100..500 up to `shoulder`, with a
+// roof rising to `peak` in the middle.
+TinyContour roofed(int bottom, int shoulder, int peak) {
+  return {{100, bottom}, {100, shoulder}, {300, peak}, {500, shoulder}, {500, bottom}};
+}
+
+TEST(TrueTypeCheck, OutlinesTheRasterizerAssertsOnAreRefused) {
+  // The game's libstb keeps stb_truetype's assertions on: a glyph that would
+  // fail one must end in the message, not abort the game.
+  const TinyBox to_baseline{100, -500, 500, 0};
+  // Nearly vertical sides: at the largest text size the rasterizer's x has
+  // drifted far enough by their ends to put one in the wrong pixel.
+  const TinyContour steep = {{285, 50}, {286, -57}, {487, -60}, {500, 58}, {499, -97}};
+  const TinyBox steep_box{-11, -109, 557, 65};
+  const float largest = text_atlas_specs(32.0f, 32768).large.pixel_size;
+  const FontBytes far_out = patched(outline_font({{0, 32700}, {1, 32701}, {1, 32700}}, 4, {0, 32700, 1, 32701}),
+                                    [](FontBytes& f) {
+                                      const std::size_t hhea = table(f, "hhea");
+                                      test::set16(f, hhea + 4, 1), test::set16(f, hhea + 6, 0);
+                                    });
+  const struct {
+    const char* name;
+    FontBytes font;
+    float pixel_size;
+    std::string result;
+  } cases[] = {
+      // Edges wholly above a bitmap whose top is row 0 are not clipped to it.
+      {"roof above a box topping out at the baseline, small", outline_font(roofed(-500, 20, 40), 4, to_baseline),
+       kSmallTextPixels, not_a_font("glyph 1 trips the rasterizer's assertions at 18 px")},
+      {"roof above a box topping out at the baseline, large", outline_font(roofed(-500, 20, 40), 4, to_baseline),
+       kLargeTextPixels, not_a_font("glyph 1 trips the rasterizer's assertions at 36 px")},
+      {"roof above a box topping out under a pixel below the baseline",
+       outline_font(roofed(-500, 20, 60), 4, {100, -500, 500, -10}), kSmallTextPixels,
+       not_a_font("glyph 1 trips the rasterizer's assertions at 18 px")},
+      {"roof under a box topping out at the baseline", outline_font(roofed(-500, -40, -20), 4, to_baseline),
+       kSmallTextPixels, "packed"},
+      {"roof above a box topping out rows above the baseline", outline_font(roofed(-500, 80, 100), 4, {100, -500, 500, 30}),
+       kSmallTextPixels, "packed"},
+      {"nearly vertical sides at the largest size", outline_font(steep, 4, steep_box), largest,
+       not_a_font("glyph 1 trips the rasterizer's assertions at 1152 px")},
+      {"nearly vertical sides at a small size", outline_font(steep, 4, steep_box), kLargeTextPixels, "packed"},
+      // On a one-unit line a glyph at the top of the coordinate range lies
+      // millions of pixels down, where floats no longer count rows.
+      {"glyph far from the origin", far_out, 300.0f, not_a_font("glyph 1 lies too far out to draw at 300 px")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pack_result(c.font, c.pixel_size), c.result) << c.name;
