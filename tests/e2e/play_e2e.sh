@@ -88,23 +88,14 @@ trap stop_game EXIT
 
 logged() { grep -c -F -- "$1" "$log" || true; }  # logged <text>: how many lines hold it
 
-# The window, then the first frame-rate title: frames are being drawn.
-wid=""
-for _ in $(seq 1 600); do
-  alive || died "zelvo exited during start-up"
-  wid="$(xdotool search --name '^zelvo' 2>/dev/null | head -n 1 || true)"
-  if [ -n "$wid" ] && xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS'; then break; fi
-  sleep 0.5
-done
-xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS' || fail "no frames within five minutes"
+source "$here/session_play.sh"
+wait_for_frames zelvo
 grep -q "render size: ${width}x${height}" "$log" || fail "the render size was not taken from ZELVO_RENDER_SIZE"
 say "first frames: $(xdotool getwindowname "$wid")"
 
 xdotool windowsize "$wid" "$width" "$height"
 # Keyboard input goes to the window under the pointer (no window manager).
 xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
-
-source "$here/session_play.sh"
 
 # F12 saves the last five frames; right after a resize the ring holds fewer
 # (it starts over at the new size), so a short or wrongly sized capture is

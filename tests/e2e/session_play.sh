@@ -1,10 +1,23 @@
 # Sourced by the played sessions (play_e2e.sh, smoke_windows.sh) inside their
-# private X server: keys held across frames, and playing on until a run ends
-# with a score. The session defines `wid` (the game's window) and the
+# private X server: waiting for the first frames, keys held across frames,
+# and playing on until a run ends with a score. The session defines the
 # functions alive, died <what>, logged <text> (how many log lines hold it),
 # fail <what> and say <what>; its exit trap lets go of the keys in `held`.
 
 held=()
+
+# wait_for_frames <program>: waits for the game's window and then for its
+# first frame-rate title, which says frames are being drawn; sets `wid`.
+wait_for_frames() {
+  wid=""
+  for _ in $(seq 1 600); do
+    alive || died "$1 exited during start-up"
+    wid="$(xdotool search --name '^zelvo' 2>/dev/null | head -n 1 || true)"
+    if [ -n "$wid" ] && xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS'; then return 0; fi
+    sleep 0.5
+  done
+  fail "no frames within five minutes"
+}
 
 # The frame rate the window's title shows (0 while unknown).
 fps() { xdotool getwindowname "$wid" 2>/dev/null | sed -n 's/.*FPS \([0-9.]*\).*/\1/p' | grep . || echo 0; }

@@ -74,6 +74,7 @@ stop_game() {
 }
 trap stop_game EXIT
 logged() { grep -c -F -- "$1" "$log" || true; }
+source "$here/session_play.sh"
 
 # start_game <log file>: starts zelvo.exe from its folder and waits for the
 # window's first frame-rate title, which says frames are being drawn.
@@ -81,14 +82,7 @@ start_game() {
   log="$1"
   "$wine_run" "$prefix" "$game_dir/zelvo.exe" >"$log" 2>&1 &
   pid=$!
-  wid=""
-  for _ in $(seq 1 600); do
-    alive || died "zelvo.exe exited during start-up"
-    wid="$(xdotool search --name '^zelvo' 2>/dev/null | head -n 1 || true)"
-    if [ -n "$wid" ] && xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS'; then break; fi
-    sleep 0.5
-  done
-  xdotool getwindowname "$wid" 2>/dev/null | grep -q 'FPS' || fail "no frames within five minutes"
+  wait_for_frames zelvo.exe
   # Keyboard input goes to the window under the pointer (no window manager).
   xdotool mousemove --window "$wid" 640 240
 }
@@ -107,8 +101,6 @@ quit_game() {
   [ "$status" -eq 0 ] || fail "exit status $status"
   grep -q "zelvo stopped" "$log" || fail "\"zelvo stopped\" was not logged"
 }
-
-source "$here/session_play.sh"
 
 # capture <label>: F12, then `files` lists the frames it wrote, oldest first
 # (the log names them the Windows way, frames\capture_..._0.png).
