@@ -54,9 +54,10 @@ play_until_scored() {
         over_at="$SECONDS"
         say "the run ended"
       fi
-      # The end screen follows 1.8 game seconds after "game over".
+      # The end screen follows 1.8 seconds after "game over" (the delay
+      # counts the frames' own time), and saves a better score as it comes.
       if [ -f "$best" ] && [ $((SECONDS - over_at)) -ge "$(span 6 | cut -d. -f1)" ]; then return 0; fi
-      if [ ! -f "$best" ] && [ $((SECONDS - over_at)) -gt 30 ]; then
+      if [ ! -f "$best" ] && [ $((SECONDS - over_at)) -gt "$(span 10 | cut -d. -f1)" ]; then
         say "the run scored nothing; R starts another"
         key r
         overs="$(logged "game over")"
@@ -70,6 +71,8 @@ play_until_scored() {
     xdotool mousemove --window "$wid" $(( (round * 97) % width )) $(( height / 4 + (round * 53) % (height / 3) ))
     hold 2 space a
     hold 2 space d
-    key x
+    # R does nothing while playing; should the R above have come before the
+    # end screen, this one starts the next run.
+    key x r
   done
 }
