@@ -5,7 +5,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -115,6 +114,11 @@ std::string score_text(std::uint64_t score) {
 #endif
 }
 
+// A save's temporary file is the best file's name, this mark and a unique
+// suffix of this many lower-case letters and digits.
+constexpr char kTempMark[] = ".tmp.";
+constexpr std::size_t kSuffixLength = 12;
+
 // A name part that differs between calls, threads and processes. It need not
 // be secret: the temporary file is created exclusively, so a name that is
 // taken (by a racing save or by a planted link) only costs another try.
@@ -136,17 +140,13 @@ std::string unique_suffix() {
   x ^= x >> 31;
   // Lower case and digits only: Windows file names ignore case.
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string out(12, '0');
+  std::string out(kSuffixLength, '0');
   for (char& c : out) {
     c = kDigits[x % 36];
     x /= 36;
   }
   return out;
 }
-
-// A save's temporary file is the best file's name, ".tmp." and a suffix of
-// this many lower-case letters and digits.
-constexpr std::size_t kSuffixLength = 12;
 
 // A save killed between writing its temporary file and renaming it leaves
 // the file behind for good. A save takes milliseconds, so one this old
@@ -167,7 +167,7 @@ bool is_temp_name(const std::filesystem::path::string_type& name, const std::fil
 void remove_stale_temps(const std::filesystem::path& target) {
   std::error_code ec;
   std::filesystem::path::string_type prefix = target.filename().native();
-  prefix += std::filesystem::path(".tmp.").native();
+  prefix += std::filesystem::path(kTempMark).native();
   const auto now = std::filesystem::file_time_type::clock::now();
   std::filesystem::directory_iterator it(target.parent_path(), ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
@@ -379,7 +379,7 @@ void save_best(std::uint64_t score) {
   bool written = false;
   for (int attempt = 0; attempt < kNameTries && !written; ++attempt) {
     temp = target;
-    temp += ".tmp." + unique_suffix();
+    temp += kTempMark + unique_suffix();
     written = detail::write_new_file(temp, text, ec);
     if (!written && ec != std::errc::file_exists) {
       break;
