@@ -16,7 +16,7 @@ zelvo_configure_and_build "$ZELVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "=== tests (Xvfb, Mesa llvmpipe) ==="
 (cd "$ZELVO_ROOT/build" &&
-  LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  LIBGL_ALWAYS_SOFTWARE=1 zelvo_xvfb_run 1920x1080x24 \
     ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
 
 echo "=== sanitizer build ==="
@@ -42,7 +42,7 @@ fi
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$ZELVO_ROOT/tests/lsan-platform.supp:print_suppressions=0" \
   ZELVO_E2E_PRELOAD="$dri_driver" \
-  ZELVO_VICTORY_SEEDS=4 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ZELVO_VICTORY_SEEDS=4 LIBGL_ALWAYS_SOFTWARE=1 zelvo_xvfb_run 1920x1080x24 \
     ctest --output-on-failure -j "$ZELVO_JOBS" "${asan_skip[@]}") || status=1
 
 echo "=== Windows build (mingw-w64) ==="
@@ -50,7 +50,7 @@ echo "=== Windows build (mingw-w64) ==="
 if ZELVO_HOST_BUILD="$ZELVO_ROOT/build" "$ZELVO_ROOT/scripts/build-windows.sh" --tests; then
   echo "=== Windows tests (wine, Xvfb, Mesa llvmpipe) ==="
   (cd "$ZELVO_ROOT/build-windows/cross" &&
-    LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+    LIBGL_ALWAYS_SOFTWARE=1 zelvo_xvfb_run 1920x1080x24 \
       ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
   echo "=== Windows played session (wine, Xvfb) ==="
   "$ZELVO_ROOT/tests/e2e/smoke_windows.sh" "$ZELVO_ROOT/build-windows/dist/zelvo.exe" \

@@ -52,7 +52,7 @@ if [ "$inside" -eq 0 ]; then
   session_work_start play
   export ZELVO_RENDER_SIZE="${width}x${height}"
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$here/play_e2e.sh" --inside "$zelvo" || status=$?
+  zelvo_xvfb_run 1280x1024x24 "$here/play_e2e.sh" --inside "$zelvo" || status=$?
   exit "$status"
 fi
 

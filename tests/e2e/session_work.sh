@@ -3,6 +3,9 @@
 # its captures and its best file, and the environment the game starts in.
 # At exit the log and the frames are copied to ZELVO_E2E_KEEP when that is
 # set (to look at what the player saw) and the folder is removed.
+# zelvo_xvfb_run, from scripts/common.sh, starts their X server.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 # session_work_start <name>: sets `work` and exports the game's environment.
 session_work_start() {

@@ -47,7 +47,7 @@ if [ "$inside" -eq 0 ]; then
   # The pak beside zelvo.exe, which the session checks, is the one it reads.
   unset ZELVO_ASSET_PAK
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$here/smoke_windows.sh" --inside "$zelvo" "$prefix" || status=$?
+  zelvo_xvfb_run 1280x1024x24 "$here/smoke_windows.sh" --inside "$zelvo" "$prefix" || status=$?
   exit "$status"
 fi
 
