@@ -25,6 +25,8 @@ fi
 zelvo="$(realpath "$1")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 probe="$here/png_probe.py"
+session=play_e2e
+source "$here/session_play.sh"
 
 # Window sizes: the first one 16:9 like the picture, then a 4:3 one whose
 # letterbox leaves (240 - 180) / 2 = 30 black rows above and below.
@@ -33,16 +35,6 @@ height=180
 box_width=320
 box_height=240
 bar_rows=30
-
-fail() {
-  echo "play_e2e: FAIL: $*" >&2
-  if [ -n "${work:-}" ] && [ -f "$work/zelvo.log" ]; then
-    echo "---- last lines of the game's log ----" >&2
-    grep -v "frame ring: wrote" "$work/zelvo.log" | tail -n 40 >&2
-  fi
-  exit 1
-}
-say() { echo "play_e2e: [$(date +%T)] $*"; }
 
 if [ "$inside" -eq 0 ]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh)"
@@ -68,27 +60,8 @@ else
   "$zelvo" >"$log" 2>&1 &
 fi
 pid=$!
-
-alive() { kill -0 "$pid" 2>/dev/null; }
-# died <what>: fails naming how the game ended, since a death by a signal
-# leaves no line in its log.
-died() {
-  local code=0
-  wait "$pid" 2>/dev/null || code=$?
-  if [ "$code" -gt 128 ]; then
-    fail "$1 (killed by signal $((code - 128)))"
-  fi
-  fail "$1 (exit status $code)"
-}
-stop_game() {
-  if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
-  if alive; then kill -TERM "$pid" 2>/dev/null || true; fi
-}
 trap stop_game EXIT
 
-logged() { grep -c -F -- "$1" "$log" || true; }  # logged <text>: how many lines hold it
-
-source "$here/session_play.sh"
 wait_for_frames zelvo
 grep -q "render size: ${width}x${height}" "$log" || fail "the render size was not taken from ZELVO_RENDER_SIZE"
 say "first frames: $(xdotool getwindowname "$wid")"
@@ -101,25 +74,12 @@ xdotool mousemove --window "$wid" $((width / 2)) $((height / 3))
 # (it starts over at the new size), so a short or wrongly sized capture is
 # dropped and taken again a little later. The accepted files go to `shot`.
 shot=()
-capture() {  # capture <label> <width> <height>
-  local label="$1" w="$2" h="$3" tries queued wrote empty files f ok
+full_capture() {  # full_capture <label> <width> <height>
+  local label="$1" w="$2" h="$3" tries f ok
   for tries in $(seq 1 30); do
     alive || died "zelvo exited before the $label capture"
     sleep 1.2  # a new second gives the capture its own file names
-    queued="$(logged "F12: queued")"
-    wrote="$(logged "frame ring: wrote")"
-    empty="$(logged "frame ring: nothing to save")"
-    key F12
-    for _ in $(seq 1 600); do
-      [ "$(logged "frame ring: wrote")" -gt "$wrote" ] && break
-      [ "$(logged "frame ring: nothing to save")" -gt "$empty" ] && break
-      alive || died "zelvo exited during the $label capture"
-      sleep 0.5
-    done
-    [ "$(logged "F12: queued")" -gt "$queued" ] || fail "F12 was not seen ($label)"
-    sleep 2  # the rest of the capture's files are written in the same frame
-    mapfile -t files < <(grep "frame ring: wrote" "$log" | tail -n +$((wrote + 1)) |
-                         sed -n 's/.*wrote \([^ ]*\) .*/\1/p')
+    capture "$label"
     ok=1
     [ "${#files[@]}" -eq 5 ] || ok=0
     for f in "${files[@]}"; do
@@ -161,14 +121,14 @@ if [ "$(logged "game over")" -gt "$started_overs" ]; then
 fi
 
 # F12 while playing.
-capture "first" "$width" "$height"
+full_capture "first" "$width" "$height"
 first=("${shot[@]}")
 
 # A 4:3 window letterboxes the 16:9 picture.
 xdotool windowsize "$wid" "$box_width" "$box_height"
 xdotool mousemove --window "$wid" $((box_width / 2)) $((box_height / 3))
 sleep 3
-capture "letterboxed" "$box_width" "$box_height"
+full_capture "letterboxed" "$box_width" "$box_height"
 boxed=("${shot[@]}")
 
 # The developer panel opens and closes (pausing and resuming the world).
@@ -190,7 +150,7 @@ play_until_scored "$best" "$box_width" "$box_height" "$started_overs"
 say "best file holds $(cat "$best")"
 
 # The end screen, captured as well.
-capture "end screen" "$box_width" "$box_height"
+full_capture "end screen" "$box_width" "$box_height"
 ended=("${shot[@]}")
 
 # A clean quit.

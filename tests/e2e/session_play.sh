@@ -1,10 +1,64 @@
-# Sourced by the played sessions (play_e2e.sh, smoke_windows.sh) inside their
-# private X server: waiting for the first frames, keys held across frames,
-# and playing on until a run ends with a score. The session defines the
-# functions alive, died <what>, logged <text> (how many log lines hold it),
-# fail <what> and say <what>; its exit trap lets go of the keys in `held`.
+# Sourced by the played sessions (play_e2e.sh, smoke_windows.sh) at their
+# start: how a session reports, watches the game it started and lets go of
+# it, F12 captures, waiting for the first frames, keys held across frames,
+# and playing on until a run ends with a score. The session sets `session`
+# (its name in messages) before sourcing this; inside its private X server it
+# sets `log` (the game's log), `pid` (the game's process, started in the
+# background) and an exit trap that calls stop_game.
 
 held=()
+pid=""
+log=""
+
+say() { echo "$session: [$(date +%T)] $*"; }
+fail() {
+  echo "$session: FAIL: $*" >&2
+  if [ -n "$log" ] && [ -f "$log" ]; then
+    echo "---- last lines of the game's log ----" >&2
+    grep -v "frame ring: wrote" "$log" | tail -n 40 >&2
+  fi
+  exit 1
+}
+
+alive() { [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; }
+# died <what>: fails naming how the game ended, since a death by a signal
+# leaves no line in its log.
+died() {
+  local code=0
+  wait "$pid" 2>/dev/null || code=$?
+  if [ "$code" -gt 128 ]; then
+    fail "$1 (killed by signal $((code - 128)))"
+  fi
+  fail "$1 (exit status $code)"
+}
+# stop_game: lets go of held keys and ends a game still running.
+stop_game() {
+  if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
+  if alive; then kill -TERM "$pid" 2>/dev/null || true; fi
+}
+logged() { grep -c -F -- "$1" "$log" || true; }  # logged <text>: how many lines hold it
+
+# capture <label>: F12, then waits until the game wrote the capture or said
+# it had nothing to save, and sets `files` to the frames this capture wrote,
+# oldest first (the Windows build's log names them frames\..., read here as
+# frames/...). Fails when the game did not see F12.
+capture() {
+  local queued wrote empty
+  queued="$(logged "F12: queued")"
+  wrote="$(logged "frame ring: wrote")"
+  empty="$(logged "frame ring: nothing to save")"
+  key F12
+  for _ in $(seq 1 600); do
+    [ "$(logged "frame ring: wrote")" -gt "$wrote" ] && break
+    [ "$(logged "frame ring: nothing to save")" -gt "$empty" ] && break
+    alive || died "the game exited during the $1 capture"
+    sleep 0.5
+  done
+  [ "$(logged "F12: queued")" -gt "$queued" ] || fail "F12 was not seen ($1)"
+  sleep 3  # the rest of the capture's files are written in the same frame
+  mapfile -t files < <(grep "frame ring: wrote" "$log" | tail -n +$((wrote + 1)) |
+                       sed -n 's/.*frame ring: wrote \([^ ]*\) .*/\1/p' | tr '\\' /)
+}
 
 # wait_for_frames <program>: waits for the game's window and then for its
 # first frame-rate title, which says frames are being drawn; sets `wid`.

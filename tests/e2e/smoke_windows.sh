@@ -27,15 +27,8 @@ prefix="$(realpath -m "$2")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 wine_run="$here/../../scripts/wine-run.sh"
 
-fail() {
-  echo "smoke_windows: FAIL: $*" >&2
-  if [ -n "${log:-}" ] && [ -f "$log" ]; then
-    echo "---- last lines of the game's log ----" >&2
-    grep -v "frame ring: wrote" "$log" | tail -n 40 >&2
-  fi
-  exit 1
-}
-say() { echo "smoke_windows: [$(date +%T)] $*"; }
+session=smoke_windows
+source "$here/session_play.sh"
 
 if [ "$inside" -eq 0 ]; then
   command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/install-deps.sh)"
@@ -60,21 +53,8 @@ best="$XDG_DATA_HOME/zelvo/best"
 # The working directory holds no pak: the game must find the one beside it.
 cd "$work"
 
-pid=""
-alive() { [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; }
-died() {
-  local code=0
-  wait "$pid" 2>/dev/null || code=$?
-  fail "$1 (exit status $code)"
-}
-stop_game() {
-  if [ "${#held[@]}" -gt 0 ]; then xdotool keyup "${held[@]}" 2>/dev/null || true; fi
-  if alive; then kill -TERM "$pid" 2>/dev/null || true; fi
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-}
-trap stop_game EXIT
-logged() { grep -c -F -- "$1" "$log" || true; }
-source "$here/session_play.sh"
+# Wine's own processes go with the game.
+trap 'stop_game; WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
 
 # start_game <log file>: starts zelvo.exe from its folder and waits for the
 # window's first frame-rate title, which says frames are being drawn.
@@ -102,21 +82,9 @@ quit_game() {
   grep -q "zelvo stopped" "$log" || fail "\"zelvo stopped\" was not logged"
 }
 
-# capture <label>: F12, then `files` lists the frames it wrote, oldest first
-# (the log names them the Windows way, frames\capture_..._0.png).
-capture() {
-  local wrote
-  wrote="$(logged "frame ring: wrote")"
-  key F12
-  for _ in $(seq 1 240); do
-    [ "$(logged "frame ring: wrote")" -gt "$wrote" ] && break
-    [ "$(logged "frame ring: nothing to save")" -gt 0 ] && break
-    alive || died "zelvo.exe exited during the $1 capture"
-    sleep 0.5
-  done
-  sleep 3  # the rest of the capture's files are written in the same frame
-  mapfile -t files < <(grep "frame ring: wrote" "$log" | tail -n +$((wrote + 1)) |
-                       sed -n 's/.*frame ring: wrote \([^ ]*\) .*/\1/p' | tr '\\' /)
+# windows_capture <label>: F12 (see capture); fails when it wrote no frames.
+windows_capture() {
+  capture "$1"
   [ "${#files[@]}" -gt 0 ] || fail "F12 wrote no frames ($1)"
 }
 
@@ -133,7 +101,7 @@ title_best_chars() {
     sleep 0.5
   done
   sleep "$(span 3)"  # the capture's five frames all show the bare sky
-  capture "title"
+  windows_capture "title"
   chars="$(python3 "$here/title_best.py" "$work/${files[-1]}")"
   key "${title_toggles[@]}"
 }
@@ -159,7 +127,7 @@ hold 2 a space
 key x
 sleep 1
 alive || died "zelvo.exe exited while playing"
-capture "playing"
+windows_capture "playing"
 played=("${files[@]}")
 say "captured: ${played[*]}"
 
