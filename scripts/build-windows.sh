@@ -31,32 +31,15 @@ zelvo_configure_and_build "$out/cross" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$ZELVO_ROOT/scripts/wine-run.sh;$out/wineprefix"
 
 mkdir -p "$out/dist"
-# The player's copy carries no symbols (a third of its size); the cross build
-# folder keeps the full one for debugging.
-x86_64-w64-mingw32-strip --strip-all -o "$out/dist/zelvo.exe" "$out/cross/zelvo.exe"
+# A player's machine has only Windows' own DLLs; an executable that needs any
+# other never reaches dist/. The player's copy carries no symbols (a third of
+# its size); the cross build folder keeps the full one for debugging.
+rm -f "$out/dist/zelvo.exe"
+staged="$out/staged/zelvo.exe"
+mkdir -p "$out/staged"
+rm -f "$staged"
+x86_64-w64-mingw32-strip --strip-all -o "$staged" "$out/cross/zelvo.exe"
+"$ZELVO_ROOT/scripts/check-windows-imports.sh" "$staged" || { rm -f "$staged"; exit 1; }
+mv "$staged" "$out/dist/zelvo.exe"
 cp "$out/cross/zelvo.pak" "$out/dist/"
-
-# A player's machine has only Windows' own DLLs: the C and C++ runtimes and
-# SDL must be inside the executable. Every imported DLL must be one of these
-# (or an api-ms-win-* API set); a name Windows does not ship stops the build.
-windows_dlls=(
-  advapi32 bcrypt cfgmgr32 comctl32 comdlg32 crypt32 dbghelp dwmapi gdi32 hid imm32 kernel32
-  msvcrt ntdll ole32 oleaut32 opengl32 powrprof setupapi shcore shell32 shlwapi user32
-  userenv uxtheme version winmm ws2_32 ucrtbase
-)
-foreign=""
-while read -r dll; do
-  [ -n "$dll" ] || continue
-  name="$(printf '%s' "$dll" | tr '[:upper:]' '[:lower:]')"
-  case "$name" in api-ms-win-*.dll) continue ;; esac
-  known=0
-  for w in "${windows_dlls[@]}"; do
-    if [ "$name" = "$w.dll" ]; then known=1; break; fi
-  done
-  [ "$known" -eq 1 ] || foreign="$foreign $dll"
-done < <(x86_64-w64-mingw32-objdump -p "$out/dist/zelvo.exe" | sed -n 's/^\s*DLL Name: //p')
-if [ -n "$foreign" ]; then
-  echo "build-windows: zelvo.exe needs DLLs that Windows lacks:$foreign" >&2
-  exit 1
-fi
 echo "build-windows: $out/dist/ holds zelvo.exe and zelvo.pak"
