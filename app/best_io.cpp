@@ -342,7 +342,7 @@ void save_best(std::uint64_t score) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
-    spdlog::warn("best_io: create_directories({}) failed: {}", path_to_utf8(dir), ec.message());
+    spdlog::warn("best_io: create_directories({}) failed: {}", path_to_utf8(dir), error_to_utf8(ec));
     return;
   }
   // The rename below would replace a file the user made read-only (or, as
@@ -386,11 +386,11 @@ void save_best(std::uint64_t score) {
     }
   }
   if (!written) {
-    spdlog::warn("best_io: write({}) failed: {}", path_to_utf8(temp), ec.message());
+    spdlog::warn("best_io: write({}) failed: {}", path_to_utf8(temp), error_to_utf8(ec));
     return;
   }
   if (!replace_file(temp, target, ec)) {
-    spdlog::warn("best_io: rename({}, {}) failed: {}", path_to_utf8(temp), path_to_utf8(target), ec.message());
+    spdlog::warn("best_io: rename({}, {}) failed: {}", path_to_utf8(temp), path_to_utf8(target), error_to_utf8(ec));
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
   }

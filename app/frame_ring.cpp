@@ -82,7 +82,7 @@ void FrameRing::save_all_to(const std::filesystem::path& dir, const std::string&
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     // The writes below still run, and each reports its own failure.
-    spdlog::warn("frame ring: create_directories({}) failed: {}", path_to_utf8(dir), ec.message());
+    spdlog::warn("frame ring: create_directories({}) failed: {}", path_to_utf8(dir), error_to_utf8(ec));
   }
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height), 0);

@@ -19,8 +19,8 @@ packages=(
 )
 if [ "${1:-}" = "--windows" ]; then
   # mingw-w64 with posix threads (std::thread, std::mutex), and wine to run
-  # the Windows tests.
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
+  # the Windows tests; the locale sources let wine run in another language.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine locales)
 fi
 
 missing=()
