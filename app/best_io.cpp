@@ -161,6 +161,20 @@ bool is_temp_name(const std::filesystem::path::string_type& name, const std::fil
                      [](auto c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
 }
 
+// A file of its own, not a link to one (which a save never leaves). Windows'
+// standard library reads a link's target even for symlink_status, so there
+// the entry's own attributes tell a link, or any other reparse point, apart.
+bool is_plain_file(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(entry.symlink_status(ec))) return false;
+#ifdef _WIN32
+  const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+#else
+  return true;
+#endif
+}
+
 // Removes the temporary files that earlier interrupted saves left beside
 // `target`. Only regular files of the save's own name pattern that are old
 // enough go; anything that fails is left for the next save.
@@ -173,8 +187,7 @@ void remove_stale_temps(const std::filesystem::path& target) {
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::filesystem::directory_entry& entry = *it;
     std::error_code entry_ec;
-    if (!is_temp_name(entry.path().filename().native(), prefix) ||
-        !std::filesystem::is_regular_file(entry.symlink_status(entry_ec))) {
+    if (!is_temp_name(entry.path().filename().native(), prefix) || !is_plain_file(entry)) {
       continue;
     }
     const auto written = entry.last_write_time(entry_ec);

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "app/windows_api.h"
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -57,6 +59,21 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 }
 
 using Names = std::vector<std::string>;
+
+// A link at `link` leading to the file `target`; false where the system made
+// none (on Windows a link needs developer mode or a privilege, and wine
+// reports success without making one).
+bool make_file_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), kUnprivileged)) return false;
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+  std::filesystem::create_symlink(target, link);
+  return true;
+#endif
+}
 
 #ifndef _WIN32
 // Runs `body` in a forked child; true when it returned true. The child ends
@@ -513,13 +530,6 @@ TEST(BestFile, SaveRemovesWhatInterruptedSavesLeftAndNothingElse) {
   age("best.tmp.dddddddddddd");
   Names expected = kept;
   expected.insert(expected.end(), {"best", "best.tmp.abcdefghijkl", "best.tmp.dddddddddddd"});
-#ifndef _WIN32
-  // A link of that name is not a file a save wrote; neither it nor what it
-  // leads to is removed.
-  write_all(dir.path() / "victim", "victim");
-  std::filesystem::create_symlink(dir.path() / "victim", zelvo_dir / "best.tmp.eeeeeeeeeeee");
-  expected.push_back("best.tmp.eeeeeeeeeeee");
-#endif
   std::sort(expected.begin(), expected.end());
 
   test::LogCapture log(spdlog::level::info);
@@ -527,9 +537,28 @@ TEST(BestFile, SaveRemovesWhatInterruptedSavesLeftAndNothingElse) {
   EXPECT_TRUE(log.lines().empty()) << log.text();
   EXPECT_EQ(read_all(zelvo_dir / "best"), stored(900));
   EXPECT_EQ(entries(zelvo_dir), expected);
-#ifndef _WIN32
-  EXPECT_EQ(read_all(dir.path() / "victim"), "victim");
-#endif
+}
+
+TEST(BestFile, SaveLeavesALinkNamedLikeWhatAnInterruptedSaveLeft) {
+  // A link of that name is not a file a save wrote: neither it nor what it
+  // leads to is removed, however old that is.
+  TempDir dir;
+  ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
+  const auto zelvo_dir = dir.path() / "zelvo";
+  write_all(zelvo_dir / "best", stored(500));
+  const auto victim = dir.path() / "victim";
+  write_all(victim, "victim");
+  std::filesystem::last_write_time(victim, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  if (!make_file_link(victim, zelvo_dir / "best.tmp.eeeeeeeeeeee")) {
+    GTEST_SKIP() << "no link could be made here (Windows needs developer mode for one; wine makes none)";
+  }
+
+  test::LogCapture log(spdlog::level::info);
+  save_best(900);
+  EXPECT_TRUE(log.lines().empty()) << log.text();
+  EXPECT_EQ(read_all(zelvo_dir / "best"), stored(900));
+  EXPECT_EQ(entries(zelvo_dir), (Names{"best", "best.tmp.eeeeeeeeeeee"}));
+  EXPECT_EQ(read_all(victim), "victim");
 }
 
 TEST(BestFile, UncreatableDirectoryIsReported) {
