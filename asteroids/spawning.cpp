@@ -97,11 +97,11 @@ std::vector<AsteroidLobe> spawn_compound_asteroid_lobes(float radius, AsteroidMa
     }
     double cube_sum = 0.0;
     for (const float rk : r) {
-      const double rd3 = rk;
+      const double rd3 = static_cast<double>(rk);
       cube_sum += rd3 * rd3 * rd3;
     }
     const double fill = n == 2 ? 0.82 : 0.76;
-    const double rd = R;
+    const double rd = static_cast<double>(R);
     const double s = std::cbrt(rd * rd * rd * fill / std::max(cube_sum, 1e-9));
     const float floor_factor = n == 2 ? 0.5f : (n <= 4 ? 0.42f : 0.32f);
     const float m = std::min(R, std::max(0.065f, floor_factor * R));
@@ -273,7 +273,7 @@ bool add_hidden_pickup_to_lobes(std::vector<AsteroidLobe>& lobes, PickupKind kin
   std::vector<double> weights(lobes.size(), 0.0);
   double sum = 0.0;
   for (std::size_t k = 0; k < lobes.size(); ++k) {
-    const double r = lobes[k].radius;
+    const double r = static_cast<double>(lobes[k].radius);
     if (lobes[k].radius >= 0.08f) weights[k] = r * r * r;
     sum += weights[k];
   }

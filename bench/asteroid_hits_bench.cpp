@@ -149,11 +149,15 @@ std::size_t scan_candidates(const ScanState& s, glm::vec3 a, glm::vec3 b, std::v
   if (out.size() < s.index.size()) out.resize(s.index.size());
   std::uint32_t* dst = out.data();
   std::size_t n = 0;
+  // Bitwise and of the comparisons' 0 or 1: no branch per bound.
+  const auto within = [](auto v, auto lo, auto hi) {
+    return static_cast<unsigned>(v >= lo) & static_cast<unsigned>(v <= hi);
+  };
   for (std::size_t k = 0; k < s.index.size(); ++k) {
-    const bool inside = (s.cx[k] >= box.lo[0]) & (s.cx[k] <= box.hi[0]) & (s.cy[k] >= box.lo[1]) &
-                        (s.cy[k] <= box.hi[1]) & (s.cz[k] >= box.lo[2]) & (s.cz[k] <= box.hi[2]);
+    const unsigned inside = within(s.cx[k], box.lo[0], box.hi[0]) & within(s.cy[k], box.lo[1], box.hi[1]) &
+                            within(s.cz[k], box.lo[2], box.hi[2]);
     dst[n] = s.index[k];
-    n += inside ? 1u : 0u;
+    n += inside;
   }
   return n;
 }

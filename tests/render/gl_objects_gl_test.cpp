@@ -227,7 +227,8 @@ TEST(GlOwners, MovesTransferOwnershipAndReleaseOnlyWhatIsReplaced) {
   EXPECT_EQ(c.id, name_a);
   EXPECT_EQ(a.id, 0u);
 
-  c = std::move(c);  // self-move keeps the name
+  GlTexture& same = c;  // through a reference, as self-moves happen in real code
+  c = std::move(same);  // self-move keeps the name
   EXPECT_EQ(c.id, name_a);
   EXPECT_TRUE(glIsTexture(name_a));
   EXPECT_EQ(log.text(), "");  // moved-from owners die silently

@@ -18,7 +18,7 @@
 namespace zelvo {
 namespace {
 
-float luminance(const float* rgb) { return 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2]; }
+double luminance(const float* rgb) { return static_cast<double>(0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2]); }
 
 struct Spread {
   double n = 0.0, sum = 0.0, sum2 = 0.0;

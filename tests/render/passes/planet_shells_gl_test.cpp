@@ -59,6 +59,13 @@ Camera look_at_planet(glm::vec3 eye, float fov, float aspect) {
   return {eye, glm::lookAt(eye, glm::vec3(0.0f), up), glm::perspective(glm::radians(fov), aspect, 0.05f, 100.0f)};
 }
 
+// The frame block and HDR target the shell passes draw with.
+struct ShellTargets {
+  GlBuffer frame_block;
+  GlTexture color{GL_TEXTURE_2D}, depth{GL_TEXTURE_2D};
+  GlFramebuffer fbo;
+};
+
 // Everything the shell passes need around them: meshes, the planet cube maps
 // on their units, a frame block, empty light buffers and an HDR target.
 class ShellScene : public ::testing::Test {
@@ -180,17 +187,10 @@ class ShellScene : public ::testing::Test {
     return c;
   }
 
-  // GL objects are made in SetUp, once the context exists.
-  struct Targets {
-    GlBuffer frame_block;
-    GlTexture color{GL_TEXTURE_2D}, depth{GL_TEXTURE_2D};
-    GlFramebuffer fbo;
-  };
-
   AssetStore store;
   std::optional<Mesh> planet, shield_mesh;
   std::optional<GlTexture> albedo, clouds, vegetation;
-  std::optional<Targets> gl;
+  std::optional<ShellTargets> gl;  // made in SetUp, once the context exists
   std::vector<GlBuffer> light_buffers;
   Camera camera{};
 };
