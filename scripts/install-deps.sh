@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  # clang builds the sanitizer and fuzz builds; llvm-14 symbolizes their reports.
+  clang libclang-rt-14-dev llvm-14
   libspdlog-dev libfmt-dev libglm-dev libstb-dev
   # SDL3 is built from third_party/ against the headers of what it loads at
   # run time (X11, Wayland, GL/EGL); it carries its own Wayland protocol files.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine (packages, configure, build, game data) and runs
 # every test: the main build under Xvfb, everything again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and the fuzz targets for a bounded time.
+# and UndefinedBehaviorSanitizer (built by clang), the Windows build under wine,
+# and the fuzz targets for a bounded time.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export ZELVO_QA=1
 "$ZELVO_ROOT/scripts/install-deps.sh"
@@ -19,9 +20,12 @@ echo "=== tests (Xvfb, Mesa llvmpipe) ==="
   LIBGL_ALWAYS_SOFTWARE=1 zelvo_xvfb_run 1920x1080x24 \
     ctest --output-on-failure -j "$ZELVO_JOBS") || status=1
 
-echo "=== sanitizer build ==="
+echo "=== sanitizer build (clang) ==="
 # The game data is the main build's bake (the bakers' pieces are tested here).
+# clang builds it, so every target also compiles with clang's warnings as
+# errors, as with GCC's in the main and Windows builds.
 zelvo_configure_and_build "$ZELVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DZELVO_GAME_ONLY=OFF -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCH=OFF \
   -DZELVO_HOST_BUILD_DIR="$ZELVO_ROOT/build"
 echo "=== tests (sanitizers, Xvfb) ==="
