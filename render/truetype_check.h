@@ -11,7 +11,10 @@
 // rasterizer at the size they are packed at: a valid outline can hold the
 // rasterizer for minutes (see check_truetype). And it replays the
 // rasterizer's scanline loop for each of them to see that none of the
-// library's assertions fails there: the system's libstb keeps them on.
+// library's assertions fails there: the system's libstb keeps them on. That
+// model of the rasterizer lives in truetype_raster_model.h. Both follow
+// stb_truetype v1.26, the version Debian 12's libstb ships, to the letter
+// of its arithmetic.
 //
 // Kerning (kern, GPOS) is never read: the text layout does not kern.
 
