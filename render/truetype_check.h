@@ -14,7 +14,7 @@
 // library's assertions fails there: the system's libstb keeps them on. That
 // model of the rasterizer lives in truetype_raster_model.h. Both follow
 // stb_truetype v1.26, the version Debian 12's libstb ships, to the letter
-// of its arithmetic.
+// of its arithmetic; configure refuses any other version.
 //
 // Kerning (kern, GPOS) is never read: the text layout does not kern.
 

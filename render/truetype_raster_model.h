@@ -6,7 +6,8 @@
 // version's own float arithmetic and step by step: its curve flattening,
 // edge sort and scanline loop. Another version may flatten, sort or clip
 // differently, and the model would then count the wrong work and miss or
-// invent assertion failures.
+// invent assertion failures, so configure stops on any other version of the
+// header (cmake/StbTruetypeVersion.cmake).
 
 #include <cstdint>
 #include <span>
