@@ -17,6 +17,17 @@ using u64 = std::uint64_t;
 constexpr float kFlatnessPixels = 0.35f;
 constexpr int kMaxCurveDepth = 16;
 
+// Converting a float to an integer it does not fit is undefined, and an
+// outline's edges, extended across the rows above a bitmap, reach any size
+// (past 1e11 px for a glyph of a valid font). So every bound computed in
+// floats is clamped to the range its loop can use, [lo, hi], before it
+// becomes an integer; NaN takes lo.
+std::int64_t clamped(double v, std::int64_t lo, std::int64_t hi) {
+  if (!(v > static_cast<double>(lo))) return lo;
+  if (!(v < static_cast<double>(hi))) return hi;
+  return static_cast<std::int64_t>(v);
+}
+
 // The drawing cost, step by step as stbtt_PackFontRange draws a glyph:
 // stbtt_FlattenCurves turns the outline into polygons, stbtt__rasterize
 // makes one edge per non-horizontal side and sorts them by their top, and
@@ -151,8 +162,8 @@ u64 edge_walk_steps(float x0, float y0, float x1, float y1, const Bitmap& b) {
   const double ys = static_cast<double>(y0) - static_cast<double>(b.y);
   const double ye = static_cast<double>(y1) - static_cast<double>(b.y);
   if (ys > static_cast<double>(b.h)) return 0;
-  const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(ys)) - 1);
-  const std::int64_t last = std::max(first, std::min(b.h, static_cast<std::int64_t>(std::ceil(ye))) - 1);
+  const std::int64_t first = clamped(std::ceil(ys) - 1.0, 0, b.h);
+  const std::int64_t last = std::max(first, clamped(std::ceil(ye), 0, b.h) - 1);
   const u64 rows = static_cast<u64>(last - first + 1);
   const u64 width = static_cast<u64>(b.w);
   if (x0 == x1) return rows;  // a vertical edge touches one pixel a row
@@ -185,11 +196,11 @@ u64 edge_walk_steps(float x0, float y0, float x1, float y1, const Bitmap& b) {
     const double p = std::max(ys, std::min(y_lo, y_hi));
     const double q = std::min(ye, std::max(y_lo, y_hi));
     if (p <= q) {
-      const std::int64_t j1 = p <= ys ? first : std::max(first, static_cast<std::int64_t>(std::ceil(p)));
-      const std::int64_t j2 = q >= ye ? last : std::min(last, static_cast<std::int64_t>(std::floor(q)) - 1);
+      const std::int64_t j1 = p <= ys ? first : clamped(std::ceil(p), first, last + 1);
+      const std::int64_t j2 = q >= ye ? last : clamped(std::floor(q) - 1.0, first - 1, last);
       if (j2 >= j1) {
         inside = static_cast<u64>(j2 - j1 + 1);
-        crossed = static_cast<u64>(std::ceil(std::min(std::fabs(xe - xs), static_cast<double>(b.w))));
+        crossed = static_cast<u64>(clamped(std::ceil(std::fabs(xe - xs)), 0, b.w));
       }
     }
   }
@@ -349,9 +360,9 @@ bool edge_row_holds(const ActiveEdge& e, float y_top, int len, u64& steps) {
   const float lo = std::min(x0, xb);
   const float hi = std::max(x0, xb);
   const double reach = (std::fabs(static_cast<double>(x0)) + std::fabs(static_cast<double>(xb)) + 1.0) / (1 << 18);
-  const double from = std::max(0.0, std::floor(static_cast<double>(lo) - reach) - 1.0);
-  const double to = std::min(static_cast<double>(len), std::ceil(static_cast<double>(hi) + reach) + 1.0);
-  for (int x = static_cast<int>(from); x < static_cast<int>(to); ++x) {
+  const int from = static_cast<int>(clamped(std::floor(static_cast<double>(lo) - reach) - 1.0, 0, len));
+  const int to = static_cast<int>(clamped(std::ceil(static_cast<double>(hi) + reach) + 1.0, 0, len));
+  for (int x = from; x < to; ++x) {
     const float y0 = y_top;
     const float x1 = static_cast<float>(x);
     const float x2 = static_cast<float>(x + 1);
@@ -434,17 +445,22 @@ GlyphDrawing draw_glyph(std::span<const Vertex> shape, const GlyphBox& box, floa
   GlyphDrawing out;
   if (shape.empty()) return out;
   // stbtt_GetGlyphBitmapBoxSubpixel: the box scaled, y flipped, rounded out.
-  Bitmap b;
-  b.x = static_cast<std::int64_t>(std::floor(static_cast<float>(box.x0) * scale + 0.0f));
-  b.y = static_cast<std::int64_t>(std::floor(static_cast<float>(-box.y1) * scale + 0.0f));
-  b.w = static_cast<std::int64_t>(std::ceil(static_cast<float>(box.x1) * scale + 0.0f)) - b.x;
-  b.h = static_cast<std::int64_t>(std::ceil(static_cast<float>(-box.y0) * scale + 0.0f)) - b.y;
-  if (b.w <= 0 || b.h <= 0) return out;  // nothing is drawn
-  if (b.x < -kMaxPixelCoordinate || b.y < -kMaxPixelCoordinate || b.x + b.w + 1 > kMaxPixelCoordinate ||
-      b.y + b.h + 1 > kMaxPixelCoordinate || b.w + 1 > kMaxPixelCoordinate || b.h + 1 > kMaxPixelCoordinate) {
+  const double ix0 = static_cast<double>(std::floor(static_cast<float>(box.x0) * scale + 0.0f));
+  const double iy0 = static_cast<double>(std::floor(static_cast<float>(-box.y1) * scale + 0.0f));
+  const double ix1 = static_cast<double>(std::ceil(static_cast<float>(box.x1) * scale + 0.0f));
+  const double iy1 = static_cast<double>(std::ceil(static_cast<float>(-box.y0) * scale + 0.0f));
+  if (ix1 <= ix0 || iy1 <= iy0) return out;  // nothing is drawn
+  const double far = static_cast<double>(kMaxPixelCoordinate);
+  if (ix0 < -far || iy0 < -far || ix1 + 1.0 > far || iy1 + 1.0 > far || ix1 - ix0 + 1.0 > far ||
+      iy1 - iy0 + 1.0 > far) {
     out.too_far = true;
     return out;
   }
+  Bitmap b;
+  b.x = clamped(ix0, -kMaxPixelCoordinate, kMaxPixelCoordinate);
+  b.y = clamped(iy0, -kMaxPixelCoordinate, kMaxPixelCoordinate);
+  b.w = clamped(ix1, -kMaxPixelCoordinate, kMaxPixelCoordinate) - b.x;
+  b.h = clamped(iy1, -kMaxPixelCoordinate, kMaxPixelCoordinate) - b.y;
 
   // The library flattens twice: once to count the points, once to store them.
   const Flattened flat = flatten(shape, scale, limit / 2);

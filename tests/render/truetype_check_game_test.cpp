@@ -59,8 +59,23 @@ FontBytes tiny(const std::function<void(TinyFontSpec&)>& change) {
   return test::build_tiny_font(s);
 }
 
+// A font and what packing or checking it at one size ends in.
+struct FontCase {
+  const char* name;
+  FontBytes font;
+  float pixel_size;
+  std::string result;
+};
+
 FontBytes patched(FontBytes font, const std::function<void(FontBytes&)>& change) {
   change(font);
+  return font;
+}
+
+// The font with a line height of one unit: the pixel size becomes the scale.
+FontBytes with_one_unit_lines(FontBytes font) {
+  const std::size_t hhea = table(font, "hhea");
+  test::set16(font, hhea + 4, 1), test::set16(font, hhea + 6, 0);
   return font;
 }
 
@@ -203,12 +218,7 @@ TEST(TrueTypeCheck, OutlinesLeavingTheirBoxAreReckonedAtThePackedSize) {
     s.boxes[0] = TinyBox{0, 0, 500, 700};
     s.char_to_glyph.assign(kGlyphCount, 0);
   });
-  const struct {
-    const char* name;
-    FontBytes font;
-    float pixel_size;
-    std::string result;
-  } cases[] = {
+  const FontCase cases[] = {
       {"20000 points just outside, small", outline_font(zigzag(20000, -2), 4), kSmallTextPixels,
        not_a_font("glyph 1 takes too long to draw at 18 px")},
       {"20000 points just outside, large", outline_font(zigzag(20000, -2), 4), kLargeTextPixels,
@@ -248,17 +258,9 @@ TEST(TrueTypeCheck, OutlinesTheRasterizerAssertsOnAreRefused) {
   const TinyContour steep = {{285, 50}, {286, -57}, {487, -60}, {500, 58}, {499, -97}};
   const TinyBox steep_box{-11, -109, 557, 65};
   const float largest = text_atlas_specs(32.0f, 32768).large.pixel_size;
-  const FontBytes far_out = patched(outline_font({{0, 32700}, {1, 32701}, {1, 32700}}, 4, {0, 32700, 1, 32701}),
-                                    [](FontBytes& f) {
-                                      const std::size_t hhea = table(f, "hhea");
-                                      test::set16(f, hhea + 4, 1), test::set16(f, hhea + 6, 0);
-                                    });
-  const struct {
-    const char* name;
-    FontBytes font;
-    float pixel_size;
-    std::string result;
-  } cases[] = {
+  const FontBytes far_out =
+      with_one_unit_lines(outline_font({{0, 32700}, {1, 32701}, {1, 32700}}, 4, {0, 32700, 1, 32701}));
+  const FontCase cases[] = {
       // Edges wholly above a bitmap whose top is row 0 are not clipped to it.
       {"roof above a box topping out at the baseline, small", outline_font(roofed(-500, 20, 40), 4, to_baseline),
        kSmallTextPixels, not_a_font("glyph 1 trips the rasterizer's assertions at 18 px")},
@@ -280,6 +282,41 @@ TEST(TrueTypeCheck, OutlinesTheRasterizerAssertsOnAreRefused) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pack_result(c.font, c.pixel_size), c.result) << c.name;
+  }
+}
+
+// What the check alone says of the font at `pixel_size` (oversampled as
+// the atlases are).
+std::string check_result(const FontBytes& font, float pixel_size) {
+  try {
+    check_truetype(font, kFirstGlyph, kGlyphCount, GlyphRaster{pixel_size, kTextOversampling});
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(TrueTypeCheck, EdgesExtendedFarPastTheBitmapCostWhatTheLibrarySpends) {
+  // A box below the baseline has the rasterizer lift an edge wholly above
+  // it to its first row, extending the edge's line there: a nearly flat
+  // edge 10000 units up, on one-unit lines, lands over 7e9 px to the side.
+  // The library walks that row once across the bitmap and draws on; the
+  // check must clamp where it would walk, not convert 7e9 to an int: that
+  // is undefined, and on x86-64 it made a walk from INT_MIN that held the
+  // check for seconds.
+  const auto far_edge = [](const TinyContour& edge, int chars) {
+    return with_one_unit_lines(outline_font(edge, chars, {0, -2, 10000, -1}));
+  };
+  const TinyContour edge = {{0, 10001}, {20000, 10000}, {20000, 10001}};
+  const FontCase cases[] = {
+      {"small", far_edge(edge, 1), kSmallTextPixels, "accepted"},
+      {"large", far_edge(edge, 1), kLargeTextPixels, "accepted"},
+      // Drawn for every character, the walks across its 360000 px wide bitmap add up.
+      {"for every character", far_edge(edge, kGlyphCount), kSmallTextPixels,
+       not_a_font("glyphs take too long to draw at 18 px")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check_result(c.font, c.pixel_size), c.result) << c.name;
   }
 }
 
@@ -319,11 +356,8 @@ TEST(TrueTypeCheck, SizesTheLibraryCannotDrawAtAreRefused) {
     }
   }
   // A line height of one unit at a huge size would overflow the library's bitmap boxes.
-  const FontBytes one_unit_lines = patched(test::build_tiny_font(), [](FontBytes& f) {
-    const std::size_t hhea = table(f, "hhea");
-    test::set16(f, hhea + 4, 1), test::set16(f, hhea + 6, 0);
-  });
-  EXPECT_EQ(pack_result(one_unit_lines, 1e6f), not_a_font("glyphs too large to draw at 1000000 px"));
+  EXPECT_EQ(pack_result(with_one_unit_lines(test::build_tiny_font()), 1e6f),
+            not_a_font("glyphs too large to draw at 1000000 px"));
 }
 
 TEST(TrueTypeCheck, TheReportedDamageToTheGameFontIsRefused) {
