@@ -80,7 +80,6 @@ struct GlyphFacts {
   u64 work = 0;      // see kMaxGlyphWork
   int height = 0;    // component levels below this glyph
   Box points;        // on- and off-curve points
-  Box stored;        // every stored vertex field: the points and the origin
   std::vector<Vertex> shape;  // the outline as the library builds it
 };
 
@@ -341,8 +340,6 @@ void check_simple_glyph(const Font& f, std::uint32_t g, Region r, int contours, 
     }
   }
   for (u64 i = 0; i < n; ++i) out.points.add(xs[i], ys[i]);
-  out.stored = out.points;
-  out.stored.add(0.0, 0.0);
 
   // The contour walk, as the library makes its vertices: a contour that
   // starts off the curve looks at the next point, which past the last point
@@ -457,40 +454,40 @@ void check_composite_glyph(Font& f, std::uint32_t g, Region r, int depth, GlyphF
     out.height = std::max(out.height, child.height + 1);
     add_work(out, g, 1 + child.work);
     if (child.vertices == 0) continue;
-    // The library scales once more by each axis's length and stores the
-    // result in 16 bits: out of range would be undefined.
+    // Where the component's points land, for the box check (the library
+    // scales once more by each axis's length).
     const double sx = std::sqrt(m[0] * m[0] + m[1] * m[1]);
     const double sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
-    const auto place = [&](const Box& in, Box& to) {
-      for (const double x : {in.x0, in.x1}) {
-        for (const double y : {in.y0, in.y1}) {
-          to.add(sx * (m[0] * x + m[2] * y + e), sy * (m[1] * x + m[3] * y + fy));
-        }
+    for (const double x : {child.points.x0, child.points.x1}) {
+      for (const double y : {child.points.y0, child.points.y1}) {
+        out.points.add(sx * (m[0] * x + m[2] * y + e), sy * (m[1] * x + m[3] * y + fy));
       }
-    };
-    Box placed;
-    place(child.stored, placed);
-    if (placed.x0 < -32767.0 || placed.y0 < -32767.0 || placed.x1 > 32767.0 || placed.y1 > 32767.0) {
-      reject(fmt::format("glyph {} moves a component out of range", g));
     }
-    out.stored.add(placed.x0, placed.y0);
-    out.stored.add(placed.x1, placed.y1);
-    place(child.points, out.points);
     add_work(out, g, out.vertices + child.vertices);
     out.vertices += child.vertices;
     // The outline itself, in the library's float arithmetic (the matrix
-    // entries and offsets are exact in float).
+    // entries and offsets are exact in float), level by level as
+    // stb_truetype v1.26 builds it: each level's vertices are truncated to
+    // 16 bits before the next level transforms them, control points and the
+    // unused ones of lines and moves alike. A value outside a short's range
+    // is undefined there (and here), so it is refused before the conversion.
+    // The untruncated coordinates would not tell: a level truncates towards
+    // zero, and a negative scale at the next level makes that a step outwards.
     const std::array<float, 4> mf{static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2]),
                                   static_cast<float>(m[3])};
     const float ef = static_cast<float>(e);
     const float ff = static_cast<float>(fy);
     const float msx = static_cast<float>(std::sqrt(static_cast<double>(mf[0] * mf[0] + mf[1] * mf[1])));
     const float msy = static_cast<float>(std::sqrt(static_cast<double>(mf[2] * mf[2] + mf[3] * mf[3])));
+    const auto stored = [&](float v) {
+      if (!(v > -32769.0f && v < 32768.0f)) reject(fmt::format("glyph {} moves a component out of range", g));
+      return static_cast<std::int16_t>(v);
+    };
     const auto tx = [&](std::int16_t x, std::int16_t y) {
-      return static_cast<std::int16_t>(msx * (mf[0] * static_cast<float>(x) + mf[2] * static_cast<float>(y) + ef));
+      return stored(msx * (mf[0] * static_cast<float>(x) + mf[2] * static_cast<float>(y) + ef));
     };
     const auto ty = [&](std::int16_t x, std::int16_t y) {
-      return static_cast<std::int16_t>(msy * (mf[1] * static_cast<float>(x) + mf[3] * static_cast<float>(y) + ff));
+      return stored(msy * (mf[1] * static_cast<float>(x) + mf[3] * static_cast<float>(y) + ff));
     };
     for (const Vertex& v : child.shape) {
       out.shape.push_back(Vertex{v.kind, tx(v.x, v.y), ty(v.x, v.y), tx(v.cx, v.cy), ty(v.cx, v.cy)});

@@ -320,6 +320,39 @@ TEST(TrueTypeCheck, EdgesExtendedFarPastTheBitmapCostWhatTheLibrarySpends) {
   }
 }
 
+TEST(TrueTypeCheck, CompositesAreFollowedInTheLibrarysSixteenBitCoordinates) {
+  // Glyph 2 is the box halved and moved 201 units: the library stores each
+  // level's outline in 16 bits, so a line's unused control point at the
+  // origin becomes 100 (from 100.5). Glyph 3 doubles glyph 2, mirrored, and
+  // moves it by `dx`: from 100 rather than 100.5 it lands a unit further out,
+  // 16584 takes it to 32768, past a short.
+  const auto mirrored = [](int dx, TinyBox box) {
+    return tiny([&](TinyFontSpec& s) {
+      s.glyphs.resize(2);
+      s.glyphs.push_back(TinyGlyph{{}, {{0, 201, 0, 0x2000}}});
+      s.glyphs.push_back(TinyGlyph{{}, {{2, dx, 0, -0x8000}}});
+      s.boxes[3] = box;
+      s.char_to_glyph.assign(kGlyphCount, 3);
+    });
+  };
+  const TinyBox right{32000, -700, 32767, 0};
+  const TinyBox left{-32768, -700, -32000, 0};
+  const std::string out_of_range = not_a_font("glyph 3 moves a component out of range");
+  const struct {
+    const char* name;
+    FontBytes font;
+    std::string result;
+  } cases[] = {
+      {"truncated level carried past 32767", mirrored(16584, right), out_of_range},
+      {"truncated level reaching 32766", mirrored(16583, right), "packed"},
+      {"points reaching -32768", mirrored(-15908, left), "packed"},
+      {"points reaching -32770", mirrored(-15909, left), out_of_range},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack_result(c.font), c.result) << c.name;
+  }
+}
+
 TEST(TrueTypeCheck, TheGameFontIsAcceptedAtEveryUiScale) {
   // Up to the scale a 32768-texel GL limit allows, and four times its large
   // text besides, for room to spare.

@@ -47,7 +47,8 @@ struct TinyFontSpec {
   std::vector<TinyGlyph> glyphs;
   std::vector<int> char_to_glyph;  // code points 32..126
   bool long_loca = false;
-  std::map<int, TinyBox> boxes;    // header boxes of simple glyphs other than their points' bounds
+  // Header boxes other than a simple glyph's points' bounds or a composite's 0, 0, 1000, 1000.
+  std::map<int, TinyBox> boxes;
 };
 
 inline void put16(FontBytes& b, int v) {
@@ -99,8 +100,9 @@ inline FontBytes tiny_glyph_bytes(const TinyGlyph& g, const TinyBox* box = nullp
       }
     }
   } else if (!g.components.empty()) {
+    const TinyBox header = box != nullptr ? *box : TinyBox{0, 0, 1000, 1000};
     put16(b, -1);
-    put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 1000);
+    put16(b, header.x0), put16(b, header.y0), put16(b, header.x1), put16(b, header.y1);
     for (std::size_t i = 0; i < g.components.size(); ++i) {
       const TinyComponent& c = g.components[i];
       int flags = 1 | 2;  // word arguments, x/y offsets
