@@ -37,13 +37,14 @@ constexpr u64 kMaxFontWork = u64{1} << 18;
 // below.
 constexpr double kOutlineSlack = 1.0;
 constexpr double kOutlineSlackUnits = 64.0;
-// Drawing the packed glyphs at one size, in steps of the rasterizer: one
-// curve subdivision, one edge made, one comparison or move of the edge sort,
-// one edge-row of the scanline loop, one pixel an edge walks. The dearest
-// step, a pixel of the clipping walk of an edge that leaves its glyph's
-// bitmap on both sides, takes about 14 ns on one core, so the outlines of a
-// pack within the limit take an eighth of a second at most. The game's own
-// font needs under a twentieth of the limit at every UI scale.
+// Packing the glyphs at one size, in steps of the library: one round of the
+// character map's search, and in the rasterizer one curve subdivision, one
+// edge made, one comparison or move of the edge sort, one edge-row of the
+// scanline loop, one pixel an edge walks. The dearest step, a pixel of the
+// clipping walk of an edge that leaves its glyph's bitmap on both sides,
+// takes about 14 ns on one core, so a pack within the limit takes an eighth
+// of a second at most. The game's own font needs a tenth of the limit at
+// most (UI scale 32's large text).
 constexpr u64 kMaxDrawWork = u64{1} << 23;
 constexpr u64 kMaxGlyphDrawWork = kMaxDrawWork / 4;
 
@@ -218,22 +219,29 @@ void pick_character_map(Font& f) {
   f.index_map = Region{chosen, f.cmap.end};
 }
 
+// A code point's glyph, and what finding it costs the library: one step for
+// the lookup and one for each round of its search.
+struct Lookup {
+  std::uint32_t glyph = 0;
+  u64 steps = 1;
+};
+
 // stbtt_FindGlyphIndex for one code point, reading only inside the subtable.
-std::uint32_t glyph_for(const Font& f, std::uint32_t cp) {
+Lookup glyph_for(const Font& f, std::uint32_t cp) {
   const char* const past = "character map subtable runs past its table";
   const Region r = f.index_map;
   const u64 im = r.begin;
   const std::uint16_t format = u16(f, r, im, past);
   if (format == 0) {
     const std::int64_t bytes = u16(f, r, im + 2, past);
-    if (static_cast<std::int64_t>(cp) < bytes - 6) return u8(f, r, im + 6 + cp, past);
-    return 0;
+    if (static_cast<std::int64_t>(cp) < bytes - 6) return {u8(f, r, im + 6 + cp, past)};
+    return {};
   }
   if (format == 6) {
     const std::uint32_t first = u16(f, r, im + 6, past);
     const std::uint32_t count = u16(f, r, im + 8, past);
-    if (cp >= first && cp < first + count) return u16(f, r, im + 10 + u64{cp - first} * 2, past);
-    return 0;
+    if (cp >= first && cp < first + count) return {u16(f, r, im + 10 + u64{cp - first} * 2, past)};
+    return {};
   }
   if (format == 4) {
     const u64 segcount = u16(f, r, im + 6, past) >> 1;
@@ -242,33 +250,43 @@ std::uint32_t glyph_for(const Font& f, std::uint32_t cp) {
     const u64 range_shift = u16(f, r, im + 12, past) >> 1;
     const u64 end_count = im + 14;
     u64 search = end_count;
-    if (cp > 0xffff) return 0;
+    if (cp > 0xffff) return {};
     if (cp >= u16(f, r, search + range_shift * 2, past)) search += range_shift * 2;
     search -= 2;
+    // The search runs entrySelector rounds, whatever the segment count. Its
+    // range halves each round and is gone after fifteen: later rounds read
+    // the same entry again and move nowhere, so they are counted, not run.
+    Lookup out;
+    out.steps += entry_selector;
     while (entry_selector != 0) {
       search_range = static_cast<std::uint16_t>(search_range >> 1);
       const std::uint16_t end = u16(f, r, search + u64{search_range} * 2, past);
       if (cp > end) search += u64{search_range} * 2;
       --entry_selector;
+      if (search_range == 0) break;
     }
     search += 2;
     const u64 item = static_cast<std::uint16_t>((search - end_count) >> 1);
     const std::uint32_t start = u16(f, r, im + 14 + segcount * 2 + 2 + 2 * item, past);
     const std::uint32_t last = u16(f, r, end_count + 2 * item, past);
-    if (cp < start || cp > last) return 0;
+    if (cp < start || cp > last) return out;
     const u64 offset = u16(f, r, im + 14 + segcount * 6 + 2 + 2 * item, past);
     if (offset == 0) {
       const int delta = s16(f, r, im + 14 + segcount * 4 + 2 + 2 * item, past);
-      return static_cast<std::uint16_t>(static_cast<int>(cp) + delta);
+      out.glyph = static_cast<std::uint16_t>(static_cast<int>(cp) + delta);
+    } else {
+      out.glyph = u16(f, r, offset + u64{cp - start} * 2 + im + 14 + segcount * 6 + 2 + 2 * item, past);
     }
-    return u16(f, r, offset + u64{cp - start} * 2 + im + 14 + segcount * 6 + 2 + 2 * item, past);
+    return out;
   }
   if (format == 12 || format == 13) {
     const u64 groups = u32(f, r, im + 12, past);
     need(f, r, im + 16, groups * 12, past);
+    Lookup out;
     u64 low = 0;
     u64 high = groups;
     while (low < high) {
+      ++out.steps;
       const u64 mid = low + ((high - low) >> 1);
       const std::uint32_t start_char = u32(f, r, im + 16 + mid * 12, past);
       const std::uint32_t end_char = u32(f, r, im + 16 + mid * 12 + 4, past);
@@ -278,10 +296,11 @@ std::uint32_t glyph_for(const Font& f, std::uint32_t cp) {
         low = mid + 1;
       } else {
         const std::uint32_t start_glyph = u32(f, r, im + 16 + mid * 12 + 8, past);
-        return format == 12 ? start_glyph + cp - start_char : start_glyph;
+        out.glyph = format == 12 ? start_glyph + cp - start_char : start_glyph;
+        return out;
       }
     }
-    return 0;
+    return out;
   }
   reject(fmt::format("character map format {} is not read", format));
 }
@@ -586,10 +605,14 @@ void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int 
   check_glyph_locations(f);
   check_metrics(f);
   pick_character_map(f);
-  std::vector<std::pair<std::uint32_t, std::optional<GlyphBox>>> packed;
+  struct PackedChar {
+    Lookup lookup;
+    std::optional<GlyphBox> box;
+  };
+  std::vector<PackedChar> packed;
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t g = glyph_for(f, static_cast<std::uint32_t>(first_codepoint + i));
-    packed.emplace_back(g, check_packed_glyph(f, g));
+    const Lookup lookup = glyph_for(f, static_cast<std::uint32_t>(first_codepoint + i));
+    packed.push_back(PackedChar{lookup, check_packed_glyph(f, lookup.glyph)});
   }
 
   // stbtt_PackFontRange's scale: the pixel size over the line height, times
@@ -599,26 +622,32 @@ void check_truetype(std::span<const std::uint8_t> ttf, int first_codepoint, int 
   if (!(static_cast<double>(scale) * 32768.0 < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
     reject(fmt::format("glyphs too large to draw at {} px", raster.pixel_size));
   }
+  // A glyph's drawing, worked out the first time a character needs it.
   std::unordered_map<std::uint32_t, u64> glyph_steps;
+  const auto drawing_steps = [&](std::uint32_t g, const std::optional<GlyphBox>& box) {
+    auto [it, fresh] = glyph_steps.try_emplace(g, 0);
+    if (!fresh) return it->second;
+    truetype_raster::GlyphDrawing drawing;
+    if (box) drawing = truetype_raster::draw_glyph(f.glyphs.at(g).shape, *box, scale, kMaxGlyphDrawWork);
+    if (drawing.too_far) reject(fmt::format("glyph {} lies too far out to draw at {} px", g, raster.pixel_size));
+    if (drawing.steps > kMaxGlyphDrawWork) {
+      reject(fmt::format("glyph {} takes too long to draw at {} px", g, raster.pixel_size));
+    }
+    if (drawing.trips) {
+      reject(fmt::format("glyph {} trips the rasterizer's assertions at {} px", g, raster.pixel_size));
+    }
+    return it->second = drawing.steps;
+  };
   bool missing_drawn = false;
   u64 total = 0;
-  for (const auto& [g, box] : packed) {
-    // Characters without a glyph share one drawing of glyph 0.
-    if (g == 0 && std::exchange(missing_drawn, true)) continue;
-    auto [it, fresh] = glyph_steps.try_emplace(g, 0);
-    if (fresh) {
-      truetype_raster::GlyphDrawing drawing;
-      if (box) drawing = truetype_raster::draw_glyph(f.glyphs.at(g).shape, *box, scale, kMaxGlyphDrawWork);
-      if (drawing.too_far) reject(fmt::format("glyph {} lies too far out to draw at {} px", g, raster.pixel_size));
-      if (drawing.steps > kMaxGlyphDrawWork) {
-        reject(fmt::format("glyph {} takes too long to draw at {} px", g, raster.pixel_size));
-      }
-      if (drawing.trips) {
-        reject(fmt::format("glyph {} trips the rasterizer's assertions at {} px", g, raster.pixel_size));
-      }
-      it->second = drawing.steps;
+  for (const auto& [lookup, box] : packed) {
+    // The packer looks each character up to size its rectangle and again to
+    // draw it, but characters without a glyph share one drawing of glyph 0.
+    if (lookup.glyph == 0 && std::exchange(missing_drawn, true)) {
+      total += lookup.steps;
+    } else {
+      total += 2 * lookup.steps + drawing_steps(lookup.glyph, box);
     }
-    total += it->second;
     if (total > kMaxDrawWork) reject(fmt::format("glyphs take too long to draw at {} px", raster.pixel_size));
   }
 }

@@ -353,6 +353,32 @@ TEST(TrueTypeCheck, CompositesAreFollowedInTheLibrarysSixteenBitCoordinates) {
   }
 }
 
+TEST(TrueTypeCheck, CharacterMapSearchesAreReckonedWithTheDrawing) {
+  // The format 4 search runs as many rounds as the map's entrySelector
+  // says, up to 65535 for each lookup, and the packer looks every character
+  // up twice.
+  const auto searching = [](FontBytes font, int rounds) {
+    // The tiny font's format 4 subtable starts 12 bytes into cmap.
+    test::set16(font, table(font, "cmap") + 12 + 10, rounds);
+    return font;
+  };
+  // Packs alone (see OutlinesLeavingTheirBoxAreReckonedAtThePackedSize).
+  const FontBytes heavy = outline_font(zigzag(80, -2), kGlyphCount);
+  const struct {
+    const char* name;
+    FontBytes font;
+    std::string result;
+  } cases[] = {
+      {"65535 rounds", searching(test::build_tiny_font(), 0xffff), not_a_font("glyphs take too long to draw at 18 px")},
+      {"32768 rounds", searching(test::build_tiny_font(), 0x8000), "packed"},
+      {"32768 rounds and outlines that fit alone", searching(heavy, 0x8000),
+       not_a_font("glyphs take too long to draw at 18 px")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack_result(c.font), c.result) << c.name;
+  }
+}
+
 TEST(TrueTypeCheck, TheGameFontIsAcceptedAtEveryUiScale) {
   // Up to the scale a 32768-texel GL limit allows, and four times its large
   // text besides, for room to spare.
